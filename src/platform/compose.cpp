@@ -1,0 +1,3 @@
+// Placeholder until the composite lands.
+#include "platform/compose.h"
+void compose_frame(uint32_t*) {}

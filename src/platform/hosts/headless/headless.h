@@ -1,0 +1,73 @@
+// The headless host: the machine on a virtual clock with scripted input.
+//
+// Virtual time starts at 0 and moves only in wait_ms, by exactly the
+// milliseconds asked, and in a blocking key read, which jumps to the next
+// script event that queues a character. Events act when the clock reaches
+// their time. Used by kadrix-headless, the tests and the benchmarks.
+//
+//   headless::Config config;
+//   headless::parse_script("0 down SPACE\n50 up SPACE\n", config.script, error);
+//   headless::Result r = headless::run(config, [] { return kadrix_main(argc, argv); });
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace headless {
+
+struct Event {
+  int64_t ms = 0;
+  enum class Verb { Down, Up, Type } verb = Verb::Down;
+  std::vector<int> keys;  // key codes, for Down and Up
+  std::string bytes;      // Shift-JIS bytes, for Type
+  int line = 0;           // line of the script
+};
+
+struct Script {
+  std::vector<Event> events;
+};
+
+// Parses a script; false with "line N: reason" in `error` when malformed.
+bool parse_script(std::string_view text, Script& out, std::string& error);
+
+struct Snap {
+  int64_t ms = 0;
+  std::string prefix;
+};
+
+struct Config {
+  Script script;
+  int64_t clock_base = 0;  // what clock_seconds() returns at virtual time 0
+  int year = 2000, month = 1, day = 1;
+  std::optional<int64_t> until_ms;
+  std::vector<Snap> snaps;
+};
+
+// Exit statuses of the runner itself.
+constexpr int STATUS_NO_KEY_LEFT = 3;
+constexpr int STATUS_UNTIL_REACHED = 4;
+
+struct Result {
+  int status = 0;                  // the game's own, or one of the above
+  int64_t end_ms = 0;              // the virtual clock when the run ended
+  std::vector<std::string> tones;  // "MS on HZ", "MS off", "MS beep"
+};
+
+// Resets the machine, then runs `body` under the virtual clock until it
+// returns (its result is the status) or the program ends.
+Result run(const Config& config, const std::function<int()>& body);
+
+// The virtual clock of the run in progress, in milliseconds.
+int64_t now_ms();
+
+// Writes PREFIX.png (what a player sees, RGB), PREFIX.pgm (the raw indices)
+// and PREFIX.txt (the console as UTF-8) of the machine as it stands.
+bool dump(const std::string& prefix);
+
+// The console as 25 lines of UTF-8, trailing blanks removed.
+std::string console_text();
+
+}  // namespace headless

@@ -1,0 +1,28 @@
+// The program shell: program entry and command line, session loop, title and
+// game over.
+#pragma once
+#include <cstdint>
+
+// The program entry: takes the command line (argv[0] is the program's name)
+// and runs the game. Ends the program through machine_exit.
+int kadrix_main(int argc, char** argv);
+
+// The pass over the arguments, last to first; may end the program (usage).
+void parse_arguments(int argc, char** argv);
+// The usage text; ends the program.
+[[noreturn]] void print_usage();
+// The name prompt.
+void ask_player_name();
+// Starts the graphics surface, or stops the program with status 1.
+void start_graphics();
+
+// The session: title, rounds, game over, ranking, replay, shut-down.
+[[noreturn]] void run_session();
+void title_screen();
+// The text twice, shadow in `colour` one pixel right and down, then the text
+// in colour + 8 one pixel left and up; colours 6 and 14 in LCD mode.
+void draw_shadow_text(int16_t x, int16_t y, int colour, const char* text);
+// Leaves the tone generator at 2000 Hz and silent.
+void reset_tone();
+// Drops every waiting typed character.
+void flush_keys();

@@ -1,5 +1,6 @@
 #include "shell/game_state.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -43,6 +44,14 @@ void update_difficulty() {
   if (len < 4) len = 4;
   if (len > ENEMY_RING) len = ENEMY_RING;
   game.enemy_len = static_cast<int16_t>(len);
+}
+
+void add_score(int16_t points) {
+  // The sum is formed in 32 bits and held inside the 16-bit range.
+  int32_t sum = static_cast<int32_t>(game.score) + points;
+  if (sum > INT16_MAX) sum = INT16_MAX;
+  if (sum < INT16_MIN) sum = INT16_MIN;
+  game.score = static_cast<int16_t>(sum);
 }
 
 void blank_palette() {

@@ -79,6 +79,9 @@ void plot_player_cell();
 int16_t is_open_colour(int colour);
 // Sets enemy_len from level and score.
 void update_difficulty();
+// Adds `points` to the score. The score stops at 32767 (and at -32768 going
+// down) instead of wrapping round to a negative number.
+void add_score(int16_t points);
 // Palette entries 1..15 shown as colour 0, and back as themselves.
 void blank_palette();
 void restore_palette();

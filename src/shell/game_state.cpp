@@ -63,5 +63,10 @@ void restore_palette() {
 }
 
 void set_number_text(int16_t value) {
-  std::snprintf(game.number_text, sizeof game.number_text, "%d", value);
+  // The buffer holds five characters: a score resumed below -9999 shows its
+  // first five ("-3276"), the text never runs past the buffer.
+  char text[8] = {};
+  std::snprintf(text, sizeof text, "%d", value);
+  std::memcpy(game.number_text, text, NUMBER_TEXT_SIZE - 1);
+  game.number_text[NUMBER_TEXT_SIZE - 1] = '\0';
 }

@@ -1,0 +1,220 @@
+// The input script of the headless host: one event a line, "MS VERB ARGS".
+//
+//   0 down SPACE        # held from 0 on, and a typed 32
+//   80 up SPACE
+//   120 type ABC\r      # typed characters, escapes \r \n \e \s \\ \xHH
+#include <array>
+#include <cctype>
+#include <string>
+
+#include "platform/hosts/headless/headless.h"
+#include "platform/keyboard.h"
+#include "platform/sjis.h"
+
+namespace headless {
+namespace {
+
+struct KeyName {
+  std::string_view name;
+  int code;
+};
+
+constexpr std::array<KeyName, 13> KEY_NAMES{{
+    {"ESC", KEY_ESC},
+    {"SPACE", KEY_SPACE},
+    {"RETURN", KEY_RETURN},
+    {"UP", KEY_UP},
+    {"DOWN", KEY_DOWN},
+    {"LEFT", KEY_LEFT},
+    {"RIGHT", KEY_RIGHT},
+    {"KP8", KEY_PAD8},
+    {"KP4", KEY_PAD4},
+    {"KP6", KEY_PAD6},
+    {"KP2", KEY_PAD2},
+    {"STOP", KEY_STOP},
+    {"SHIFT", KEY_SHIFT},
+}};
+
+// Latest time a script may name: far beyond any run, and safe to add waits to.
+constexpr int64_t MAX_MS = 1'000'000'000'000'000;
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+size_t skip_blanks(std::string_view text, size_t at) {
+  while (at < text.size() && is_blank(text[at])) ++at;
+  return at;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The bytes of a `type` text: UTF-8 runs become Shift-JIS, escapes give their
+// byte as it is. False with the reason when an escape is malformed.
+bool decode_text(std::string_view text, std::string& bytes, std::string& reason) {
+  std::string run;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      run += text[i];
+      continue;
+    }
+    bytes += utf8_to_sjis(run);
+    run.clear();
+    if (i + 1 >= text.size()) {
+      reason = "bad escape: a lone \\ at the end of the text";
+      return false;
+    }
+    const char e = text[++i];
+    switch (e) {
+      case 'r':
+        bytes += '\r';
+        break;
+      case 'n':
+        bytes += '\n';
+        break;
+      case 'e':
+        bytes += '\x1b';
+        break;
+      case 's':
+        bytes += ' ';
+        break;
+      case '\\':
+        bytes += '\\';
+        break;
+      case 'x': {
+        const int high = i + 1 < text.size() ? hex_digit(text[i + 1]) : -1;
+        const int low = i + 2 < text.size() ? hex_digit(text[i + 2]) : -1;
+        if (high < 0 || low < 0) {
+          reason = "bad escape: \\x needs two hex digits";
+          return false;
+        }
+        bytes += static_cast<char>(high * 16 + low);
+        i += 2;
+        break;
+      }
+      default:
+        reason = std::string("bad escape: \\") + e;
+        return false;
+    }
+  }
+  bytes += utf8_to_sjis(run);
+  return true;
+}
+
+// Parses one line that is not blank or a comment into `event`.
+bool parse_line(std::string_view line, Event& event, std::string& reason) {
+  size_t at = skip_blanks(line, 0);
+  const size_t time_start = at;
+  int64_t ms = 0;
+  while (at < line.size() && std::isdigit(static_cast<unsigned char>(line[at]))) {
+    ms = ms * 10 + (line[at] - '0');
+    if (ms > MAX_MS) {
+      reason = "bad time: too large";
+      return false;
+    }
+    ++at;
+  }
+  if (at == time_start || (at < line.size() && !is_blank(line[at]))) {
+    reason = "bad time";
+    return false;
+  }
+  event.ms = ms;
+
+  at = skip_blanks(line, at);
+  const size_t verb_start = at;
+  while (at < line.size() && !is_blank(line[at])) ++at;
+  const std::string_view verb = line.substr(verb_start, at - verb_start);
+  if (verb.empty() || verb[0] == '#') {
+    reason = "missing verb";
+    return false;
+  }
+
+  if (verb == "type") {
+    // The text is everything after the one blank that follows the verb,
+    // a '#' included: a typed name may well hold one.
+    if (at >= line.size()) {
+      reason = "type without text";
+      return false;
+    }
+    event.verb = Event::Verb::Type;
+    if (!decode_text(line.substr(at + 1), event.bytes, reason)) return false;
+    if (event.bytes.empty()) {
+      reason = "type without text";
+      return false;
+    }
+    return true;
+  }
+
+  if (verb != "down" && verb != "up") {
+    reason = "unknown verb: " + std::string(verb);
+    return false;
+  }
+  event.verb = verb == "down" ? Event::Verb::Down : Event::Verb::Up;
+  std::string_view rest = line.substr(at);
+  rest = rest.substr(0, rest.find('#'));
+  size_t k = skip_blanks(rest, 0);
+  while (k < rest.size()) {
+    const size_t name_start = k;
+    while (k < rest.size() && !is_blank(rest[k])) ++k;
+    const std::string_view name = rest.substr(name_start, k - name_start);
+    bool known = false;
+    for (const KeyName& key : KEY_NAMES) {
+      if (key.name == name) {
+        event.keys.push_back(key.code);
+        known = true;
+        break;
+      }
+    }
+    if (!known) {
+      reason = "unknown key: " + std::string(name);
+      return false;
+    }
+    k = skip_blanks(rest, k);
+  }
+  if (event.keys.empty()) {
+    reason = std::string(verb) + " without keys";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool parse_script(std::string_view text, Script& out, std::string& error) {
+  Script script;
+  int line_number = 0;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    ++line_number;
+    // Scripts written on DOS-minded editors end their lines in CR LF.
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const size_t first = skip_blanks(line, 0);
+    if (first == line.size() || line[first] == '#') continue;
+
+    Event event;
+    event.line = line_number;
+    std::string reason;
+    if (!parse_line(line, event, reason)) {
+      error = "line " + std::to_string(line_number) + ": " + reason;
+      return false;
+    }
+    if (!script.events.empty() && event.ms < script.events.back().ms) {
+      error = "line " + std::to_string(line_number) + ": time goes back (" +
+              std::to_string(event.ms) + " after " + std::to_string(script.events.back().ms) +
+              ")";
+      return false;
+    }
+    script.events.push_back(std::move(event));
+  }
+  out = std::move(script);
+  return true;
+}
+
+}  // namespace headless

@@ -37,8 +37,8 @@ int16_t play_frame() {
   // Opposite keys cancel each other.
   game.input_dx = static_cast<int16_t>(direction_held(KEY_PAD6, KEY_RIGHT) -
                                        direction_held(KEY_PAD4, KEY_LEFT));
-  game.input_dy = static_cast<int16_t>(direction_held(KEY_PAD2, KEY_DOWN) -
-                                       direction_held(KEY_PAD8, KEY_UP));
+  game.input_dy =
+      static_cast<int16_t>(direction_held(KEY_PAD2, KEY_DOWN) - direction_held(KEY_PAD8, KEY_UP));
 
   if (key_down(KEY_ESC) && suspend_dialog() != 0) {
     game.quit_requested = 1;

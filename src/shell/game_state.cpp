@@ -21,7 +21,7 @@ void game_state_reset() {
   game.level = 1;
   game.sound_on = 1;
   game.lcd_mode = 0;
-  game.frame_wait = 50;
+  game.frame_wait = DEFAULT_FRAME_WAIT;
   game.ranking_only = 0;
   std::memcpy(game.number_text, "12345", 6);
 }

@@ -16,6 +16,8 @@ constexpr int COLOR_CUT = 14;     // the cut being drawn, captured regions
 constexpr int ENEMY_RING = 32;
 constexpr int PLAYER_NAME_SIZE = 34;
 constexpr int NUMBER_TEXT_SIZE = 6;
+// Milliseconds of every frame of play until /S changes it.
+constexpr int16_t DEFAULT_FRAME_WAIT = 50;
 
 struct GameState {
   // Session block: lives for the whole run.

@@ -1,8 +1,95 @@
-// Placeholder until the session loop lands.
-#include "shell/shell.h"
+// The session: title, rounds, "GAME OVER", ranking and replay, shut-down.
+#include <cstdint>
+
+#include "files/files.h"
+#include "platform/console.h"
+#include "platform/gfx.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
-void run_session() { machine_exit(0); }
-void title_screen() {}
-void draw_shadow_text(int16_t, int16_t, int, const char*) {}
-void reset_tone() {}
-void flush_keys() {}
+#include "round/round.h"
+#include "shell/game_state.h"
+#include "shell/shell.h"
+#include "shell/texts.h"
+
+namespace {
+
+constexpr int KEY_CHAR_ESC = 27;
+
+// True while the STOP key is held down.
+bool stop_key_held() { return (key_sense(KEY_STOP / 8) & (1 << (KEY_STOP % 8))) != 0; }
+
+// Plays rounds while lives remain; a round the player quit ends them at once.
+void play_rounds() {
+  while (game.lives != 0) {
+    if (play_round() == 1) return;
+  }
+}
+
+// Ends the program after a game. With STOP held the waiting keys are left
+// in the keyboard buffer, as the machine's own STOP handling expects.
+[[noreturn]] void shut_down() {
+  if (!stop_key_held()) flush_keys();
+  gfx_close();
+  con_clear();
+  machine_exit(0);
+}
+
+}  // namespace
+
+// Runs the game from the title to the end of the program.
+void run_session() {
+  title_screen();
+  for (;;) {
+    play_rounds();
+    reset_tone();
+    if (game.quit_requested == 1) shut_down();
+    // "GAME OVER" over the last picture of play; keys typed while it shows
+    // do not answer the ranking.
+    gfx_text_justify(GFX_CENTRE_TEXT, GFX_CENTRE_TEXT);
+    draw_shadow_text(game.center_x, game.center_y, COLOR_TALLY, GAME_OVER_TEXT);
+    wait_ms(2000);
+    flush_keys();
+    if (show_ranking() == 0) shut_down();
+    // A new game under the same name and settings, without the title.
+    game.score = 0;
+    game.lives = 3;
+    game.level = 1;
+    update_difficulty();
+    con_clear();
+    gfx_text_justify(GFX_LEFT_TEXT, GFX_TOP_TEXT);
+  }
+}
+
+// Shows the title and waits for a key; ESC ends the program before play.
+void title_screen() {
+  gfx_text_justify(GFX_CENTRE_TEXT, GFX_CENTRE_TEXT);
+  draw_shadow_text(game.center_x, 100, COLOR_CLAIMED, TITLE_TEXT);
+  draw_shadow_text(game.center_x, 250, 6, START_PROMPT_TEXT);
+  if (key_get() == KEY_CHAR_ESC) {
+    game.lives = 0;
+    game.quit_requested = 1;
+  }
+  gfx_text_justify(GFX_LEFT_TEXT, GFX_TOP_TEXT);
+  gfx_clear();
+}
+
+// Draws the text with its shadow one pixel right and below, the text one
+// pixel left and above; the LCD screen shows every text in 6 and 14.
+void draw_shadow_text(int16_t x, int16_t y, int colour, const char* text) {
+  if (game.lcd_mode == 1) colour = 6;
+  gfx_set_colour(colour);
+  gfx_text(x + 1, y + 1, text);
+  gfx_set_colour(colour + 8);
+  gfx_text(x - 1, y - 1, text);
+}
+
+// Leaves the tone generator at 2000 Hz and silent.
+void reset_tone() {
+  tone_on(2000);
+  tone_off();
+}
+
+// Drops every typed character that waits.
+void flush_keys() {
+  while (key_hit()) key_get();
+}

@@ -15,6 +15,8 @@ void parse_arguments(int argc, char** argv);
 void ask_player_name();
 // Starts the graphics surface, or stops the program with status 1.
 void start_graphics();
+// The stop after a failed graphics start-up: the error and a key, status 1.
+[[noreturn]] void halt_on_graphics_error(int code);
 
 // The session: title, rounds, game over, ranking, replay, shut-down.
 [[noreturn]] void run_session();

@@ -13,3 +13,28 @@ int16_t write_suspend_file();
 void read_suspend_file();
 // Hides the game behind the panic text until a key is pressed.
 void panic_screen();
+
+// --- the file formats, for the screens above, the tests and the fuzzers ---
+constexpr int RANKING_SIZE = 10;
+constexpr int RANKING_NAME_SIZE = 10;  // bytes of a name, without its terminator
+constexpr int RANKING_DATE_SIZE = 8;   // YY/MM/DD
+// Bytes of a ranking file as the game writes it: ten lines of at most
+// 10 + 1 + 6 + 1 + 6 + 1 + 8 + 2 bytes.
+constexpr int RANKING_TEXT_SIZE = 512;
+
+// One line of the ranking.
+struct RankingEntry {
+  char name[RANKING_NAME_SIZE + 1];
+  int16_t score;
+  int16_t level;
+  char date[RANKING_DATE_SIZE + 1];
+};
+
+// The ten entries of a ranking file's text, best first; a field that cannot
+// be read keeps the value of the default entry (None, 0, 0, --/--/--).
+void parse_ranking(const char* text, int length, RankingEntry* table);
+// The file's text of the ten entries, CR LF line ends; its length in bytes.
+int format_ranking(const RankingEntry* table, char* text, int capacity);
+// Reads the suspend file's text into player_name, score, lives and level,
+// field by field up to the first that cannot be read.
+void parse_suspend(const char* text, int length);

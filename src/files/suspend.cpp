@@ -1,0 +1,90 @@
+// The suspend/quit dialog, opened by ESC during play, and the suspend file
+// "KADRIX.DAT" that saves a game for the /C option to resume.
+#include <cstdio>
+#include <cstring>
+
+#include "files/files.h"
+#include "files/text_file.h"
+#include "platform/console.h"
+#include "platform/gfx.h"
+#include "platform/keyboard.h"
+#include "platform/sjis.h"
+#include "shell/game_state.h"
+#include "shell/shell.h"
+
+namespace {
+
+constexpr const char* SUSPEND_FILE = "KADRIX.DAT";
+constexpr int SUSPEND_NAME_SIZE = 10;  // the name as the game keeps it
+constexpr int KEY_CODE_RETURN = 13;
+constexpr int KEY_CODE_ESC = 27;
+
+// Console text written in the source as UTF-8, shown in Shift-JIS.
+void print_text(const char* utf8) { con_print("%s", utf8_to_sjis(utf8).c_str()); }
+
+bool stop_held() { return (key_sense(12) & 0x01) != 0; }
+
+}  // namespace
+
+void parse_suspend(const char* text, int length) {
+  TextScanner in{text, length, 0};
+  char name[SUSPEND_NAME_SIZE + 1];
+  if (!scan_word(in, name, sizeof name)) return;
+  std::memcpy(game.player_name, name, sizeof name);
+  if (!scan_number(in, &game.score)) return;
+  if (!scan_number(in, &game.lives)) return;
+  scan_number(in, &game.level);
+}
+
+void read_suspend_file() {
+  char text[TEXT_FILE_LIMIT];
+  const int length = read_text_file(SUSPEND_FILE, text, sizeof text);
+  if (length < 0) {
+    con_print_error("%s", utf8_to_sjis("中断データがありません.\n").c_str());
+    return;
+  }
+  parse_suspend(text, length);
+  update_difficulty();
+}
+
+int16_t write_suspend_file() {
+  // The file holds lives + 1: the round being played is not counted in lives,
+  // and the resumed game takes it away again when that round starts over.
+  const auto lives = static_cast<int16_t>(game.lives + 1);
+  char text[PLAYER_NAME_SIZE + 3 * 8 + 8];
+  const int length =
+      std::snprintf(text, sizeof text, "%.*s\r\n%d\r\n%d\r\n%d\r\n", PLAYER_NAME_SIZE - 1,
+                    game.player_name, game.score, lives, game.level);
+  if (length < 0 || length >= static_cast<int>(sizeof text) ||
+      replace_file(SUSPEND_FILE, text, length) == 0) {
+    char message[64];
+    std::snprintf(message, sizeof message, "%s が開けません.\n", SUSPEND_FILE);
+    con_print_error("%s", utf8_to_sjis(message).c_str());
+    return 0;
+  }
+  game.lives = lives;
+  return 1;
+}
+
+int16_t suspend_dialog() {
+  blank_palette();
+  con_clear();
+  con_print("\x1b[32m");
+  print_text("《中断／終了モード》\n\n");
+  con_print("\x1b[0m");
+  // STOP held as the dialog opens quits at once, choices unseen.
+  if (stop_held()) return 1;
+  // The ESC that opened the dialog is still queued; it must not answer it.
+  flush_keys();
+  print_text("ＲＥＴＵＲＮ　＝　セーブ終了\n");
+  print_text("ＥＳＣ　　　　＝　破棄終了\n");
+  print_text("その他　　　　＝　ゲーム再開\n");
+  con_print("\x1b[>5l");
+  const int key = key_get();
+  if (key == KEY_CODE_RETURN && write_suspend_file() == 1) return 1;
+  if (key == KEY_CODE_ESC) return 1;
+  con_print("\x1b[>5h");
+  con_clear();
+  restore_palette();
+  return 0;
+}

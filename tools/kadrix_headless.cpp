@@ -1,4 +1,261 @@
-// kadrix-headless: the game on a virtual clock with scripted input.
-// Placeholder until the runner lands.
+// kadrix-headless: the game on a virtual clock with scripted input, for
+// tests, for replaying a bug exactly, and for benchmarks and bots.
+//
+//   kadrix-headless --script play.txt --until 60000 --end last -- /L3 TARO
+//
+// Exit status: the game's own; 3 when the game waits for a typed character
+// and the script has none left; 4 when --until is reached; 2 for a bad
+// command line or script, or an output file that could not be written.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "headless_state_json.h"
+#include "platform/hosts/headless/headless.h"
 #include "shell/shell.h"
-int main(int, char**) { return 0; }
+
+namespace {
+
+constexpr int STATUS_RUNNER_ERROR = 2;
+
+constexpr const char* USAGE =
+    "usage: kadrix-headless [OPTIONS] [--] [GAME ARGUMENTS...]\n"
+    "  --script FILE     input timeline; without it no key is ever pressed\n"
+    "  --clock SECONDS   what clock_seconds() returns at virtual time 0 (default 0)\n"
+    "  --date YYYY-MM-DD what today() returns (default 2000-01-01)\n"
+    "  --dir DIR         the game's current directory (default: the runner's own)\n"
+    "  --until MS        end the run when the virtual clock reaches MS\n"
+    "  --snap MS:PREFIX  (repeatable) when the virtual clock first reaches MS,\n"
+    "                    write PREFIX.png, PREFIX.pgm, PREFIX.txt\n"
+    "  --end PREFIX      write those three files when the run ends, however it ends\n"
+    "  --tones FILE      every tone_on, tone_off and console beep: \"MS on HZ\", \"MS off\",\n"
+    "                    \"MS beep\", one a line\n"
+    "  --state FILE      when the run ends, every game-state variable as one JSON object\n"
+    "  --help            this text\n"
+    "Script lines: \"MS down KEY...\", \"MS up KEY...\", \"MS type TEXT\"; # starts a comment.\n"
+    "Keys: ESC SPACE RETURN UP DOWN LEFT RIGHT KP8 KP4 KP6 KP2 STOP SHIFT.\n"
+    "Output paths are taken from the runner's directory, also with --dir.\n"
+    "Exit status: the game's own; 2 bad options, script or output file;\n"
+    "3 no typed character left for the game; 4 --until reached.\n";
+
+struct Options {
+  headless::Config config;
+  std::string script_path;
+  std::string dir;
+  std::string end_prefix;
+  std::string tones_path;
+  std::string state_path;
+  std::vector<std::string> game_arguments;
+};
+
+void complain(const std::string& message) {
+  std::fprintf(stderr, "kadrix-headless: %s\n", message.c_str());
+}
+
+[[noreturn]] void usage_error(const std::string& message) {
+  complain(message);
+  std::fputs(USAGE, stderr);
+  std::exit(STATUS_RUNNER_ERROR);
+}
+
+// A whole decimal number, optionally signed; false for anything else.
+bool parse_integer(const std::string& text, bool allow_sign, int64_t& value) {
+  size_t at = 0;
+  bool negative = false;
+  if (allow_sign && at < text.size() && (text[at] == '-' || text[at] == '+')) {
+    negative = text[at] == '-';
+    ++at;
+  }
+  if (at == text.size()) return false;
+  int64_t v = 0;
+  for (; at < text.size(); ++at) {
+    if (text[at] < '0' || text[at] > '9') return false;
+    if (v > (INT64_MAX - 9) / 10 / 1000) return false;  // keep room for the clock's sums
+    v = v * 10 + (text[at] - '0');
+  }
+  value = negative ? -v : v;
+  return true;
+}
+
+// YYYY-MM-DD naming a real day of the Gregorian calendar.
+bool parse_date(const std::string& text, int& year, int& month, int& day) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  for (const size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  year = std::stoi(text.substr(0, 4));
+  month = std::stoi(text.substr(5, 2));
+  day = std::stoi(text.substr(8, 2));
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  constexpr int DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12) return false;
+  const int days = DAYS[month - 1] + (month == 2 && leap ? 1 : 0);
+  return day >= 1 && day <= days;
+}
+
+Options parse_options(int argc, char** argv) {
+  Options options;
+  int i = 1;
+  for (; i < argc; ++i) {
+    std::string option = argv[i];
+    if (option == "--") {
+      ++i;
+      break;
+    }
+    // The game's own options begin with "/" or "-": the first argument that
+    // is not one of ours begins the game's arguments.
+    if (option.rfind("--", 0) != 0) break;
+    std::string value;
+    bool has_value = false;
+    const size_t equals = option.find('=');
+    if (equals != std::string::npos) {
+      value = option.substr(equals + 1);
+      option.resize(equals);
+      has_value = true;
+    }
+    if (option == "--help" && !has_value) {
+      std::fputs(USAGE, stdout);
+      std::exit(0);
+    }
+    const bool known = option == "--script" || option == "--clock" || option == "--date" ||
+                       option == "--dir" || option == "--until" || option == "--snap" ||
+                       option == "--end" || option == "--tones" || option == "--state";
+    if (!known) usage_error("unknown option " + option);
+    if (!has_value) {
+      if (i + 1 >= argc) usage_error(option + " needs a value");
+      value = argv[++i];
+    }
+    if (value.empty()) usage_error(option + " needs a value");
+
+    int64_t number = 0;
+    if (option == "--script") {
+      options.script_path = value;
+    } else if (option == "--clock") {
+      if (!parse_integer(value, true, number)) usage_error("--clock wants whole seconds: " + value);
+      options.config.clock_base = number;
+    } else if (option == "--date") {
+      headless::Config& c = options.config;
+      if (!parse_date(value, c.year, c.month, c.day)) {
+        usage_error("--date wants a real day as YYYY-MM-DD: " + value);
+      }
+    } else if (option == "--dir") {
+      options.dir = value;
+    } else if (option == "--until") {
+      if (!parse_integer(value, false, number)) usage_error("--until wants milliseconds: " + value);
+      options.config.until_ms = number;
+    } else if (option == "--snap") {
+      const size_t colon = value.find(':');
+      if (colon == std::string::npos || colon + 1 == value.size() ||
+          !parse_integer(value.substr(0, colon), false, number)) {
+        usage_error("--snap wants MS:PREFIX: " + value);
+      }
+      options.config.snaps.push_back({number, value.substr(colon + 1)});
+    } else if (option == "--end") {
+      options.end_prefix = value;
+    } else if (option == "--tones") {
+      options.tones_path = value;
+    } else {
+      options.state_path = value;
+    }
+  }
+  for (; i < argc; ++i) options.game_arguments.emplace_back(argv[i]);
+  return options;
+}
+
+bool read_file(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  text = buffer.str();
+  return !in.bad();
+}
+
+bool write_file(const std::string& path, const std::string& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && written;
+}
+
+// A relative output path made absolute from the runner's own directory, so
+// that --dir moves only the game.
+void anchor(std::string& path, const std::string& home) {
+  if (!path.empty() && path[0] != '/') path = home + "/" + path;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options = parse_options(argc, argv);
+
+  if (!options.script_path.empty()) {
+    std::string text;
+    if (!read_file(options.script_path, text)) {
+      complain("cannot read script " + options.script_path + ": " + std::strerror(errno));
+      return STATUS_RUNNER_ERROR;
+    }
+    std::string error;
+    if (!headless::parse_script(text, options.config.script, error)) {
+      complain("script " + error);
+      return STATUS_RUNNER_ERROR;
+    }
+  }
+
+  std::vector<char> cwd(4096);
+  if (!getcwd(cwd.data(), cwd.size())) {
+    complain(std::string("cannot tell the current directory: ") + std::strerror(errno));
+    return STATUS_RUNNER_ERROR;
+  }
+  const std::string home = cwd.data();
+  anchor(options.end_prefix, home);
+  anchor(options.tones_path, home);
+  anchor(options.state_path, home);
+  for (headless::Snap& snap : options.config.snaps) anchor(snap.prefix, home);
+  if (!options.dir.empty() && chdir(options.dir.c_str()) != 0) {
+    complain("cannot enter " + options.dir + ": " + std::strerror(errno));
+    return STATUS_RUNNER_ERROR;
+  }
+
+  // The game sees its name and then its arguments exactly as given.
+  std::vector<std::string> words{"kadrix"};
+  words.insert(words.end(), options.game_arguments.begin(), options.game_arguments.end());
+  std::vector<char*> game_argv;
+  for (std::string& word : words) game_argv.push_back(word.data());
+  game_argv.push_back(nullptr);
+  const int game_argc = static_cast<int>(words.size());
+
+  const headless::Result result =
+      headless::run(options.config, [&] { return kadrix_main(game_argc, game_argv.data()); });
+
+  bool written = true;
+  for (const std::string& prefix : result.failed_dumps) {
+    complain("cannot write the snapshot " + prefix);
+    written = false;
+  }
+  if (!options.end_prefix.empty() && !headless::dump(options.end_prefix)) {
+    complain("cannot write the end picture " + options.end_prefix);
+    written = false;
+  }
+  if (!options.state_path.empty() && !write_file(options.state_path, game_state_json())) {
+    complain("cannot write " + options.state_path);
+    written = false;
+  }
+  if (!options.tones_path.empty()) {
+    std::string log;
+    for (const std::string& line : result.tones) log += line + "\n";
+    if (!write_file(options.tones_path, log)) {
+      complain("cannot write " + options.tones_path);
+      written = false;
+    }
+  }
+  return written ? result.status : STATUS_RUNNER_ERROR;
+}

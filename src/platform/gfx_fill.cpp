@@ -1,50 +1,237 @@
-// The flood fill of the graphics plane.
+// The flood fill of the graphics plane: the hot path of every capture.
+//
+// A span fill: each maximal run of fillable pixels in a row is found with
+// 16-byte scans, painted at once, and hands its rows above and below on as
+// segments to look at. Filled pixels are first given a mark that no colour
+// index can take, so "already filled" never depends on the fill colour: a
+// region that holds the fill colour somewhere is still bounded only by the
+// border index. The marks become the fill colour in one pass at the end.
 #include <cstring>
 
 #include "platform/gfx.h"
 #include "platform/gfx_plane.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using gfx_plane::row;
 
 namespace {
 
-// A filled pixel is first marked with a value no colour index can take, so
-// that a region already holding the fill colour is still bounded only by the
-// border index; the marks become the fill colour at the end.
+// The mark of a pixel filled by the running fill: indices are 0..15, so the
+// mark is the only value with its top bit set.
 constexpr uint8_t MARK = 0x80;
 
-struct Point {
-  int16_t x, y;
+// Row y between columns xl and xr lies next to a filled run of row y - dy.
+struct Segment {
+  int16_t y, xl, xr, dy;
 };
 
-// Every pixel is pushed at most once (it is marked as it is pushed).
-Point stack[GFX_WIDTH * GFX_HEIGHT];
+// Runs of one row are maximal and so separated by at least one border pixel:
+// at most 320 in a row. Each painted run pushes at most three segments (the
+// row ahead, and the parts of the row behind that stick out past the run it
+// came from), so this stack can never overflow, whatever the field.
+constexpr int MAX_RUNS = (GFX_WIDTH + 1) / 2 * GFX_HEIGHT;
+Segment stack[3 * MAX_RUNS + 2];
+
+// Columns of each row that hold marks; lo > hi for a row without any.
+int16_t row_lo[GFX_HEIGHT];
+int16_t row_hi[GFX_HEIGHT];
+bool rows_ready = false;
+
+#if defined(__SSE2__)
+
+// Bit k set where p[k] stops the fill: the border index or a mark.
+inline unsigned stop_bits(const uint8_t* p, __m128i border) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, border), v)));
+}
+
+// First column in [x, limit] that stops the fill, or limit + 1.
+inline int find_stop_right(const uint8_t* r, int x, int limit, __m128i border) {
+  for (int i = x; i <= limit; i += 16) {
+    const unsigned m = stop_bits(r + i, border);
+    if (m != 0) {
+      const int at = i + __builtin_ctz(m);
+      return at <= limit ? at : limit + 1;
+    }
+  }
+  return limit + 1;
+}
+
+// First column in [x, limit] that the fill may take, or limit + 1.
+inline int find_open_right(const uint8_t* r, int x, int limit, __m128i border) {
+  for (int i = x; i <= limit; i += 16) {
+    const unsigned m = ~stop_bits(r + i, border) & 0xFFFFu;
+    if (m != 0) {
+      const int at = i + __builtin_ctz(m);
+      return at <= limit ? at : limit + 1;
+    }
+  }
+  return limit + 1;
+}
+
+// Last column in [low, x] that stops the fill, or low - 1.
+inline int find_stop_left(const uint8_t* r, int x, int low, __m128i border) {
+  for (int i = x; i >= low; i -= 16) {
+    const unsigned m = stop_bits(r + i - 15, border);
+    if (m != 0) {
+      const int at = i - 15 + (31 - __builtin_clz(m));
+      return at >= low ? at : low - 1;
+    }
+  }
+  return low - 1;
+}
+
+// Marks become the fill colour in columns lo..hi of a row; the pass may run
+// up to 15 columns further, where it changes nothing (no marks lie there).
+inline void settle_row(uint8_t* r, int lo, int hi, uint8_t colour) {
+  const __m128i mark = _mm_set1_epi8(static_cast<char>(MARK));
+  const __m128i flip = _mm_set1_epi8(static_cast<char>(MARK ^ colour));
+  for (int i = lo; i <= hi; i += 16) {
+    __m128i* p = reinterpret_cast<__m128i*>(r + i);
+    const __m128i v = _mm_loadu_si128(p);
+    const __m128i is_mark = _mm_cmpeq_epi8(v, mark);
+    _mm_storeu_si128(p, _mm_xor_si128(v, _mm_and_si128(is_mark, flip)));
+  }
+}
+
+using Border = __m128i;
+inline Border make_border(uint8_t b) { return _mm_set1_epi8(static_cast<char>(b)); }
+
+#else  // portable fallback
+
+using Border = uint8_t;
+inline Border make_border(uint8_t b) { return b; }
+inline bool stops(uint8_t p, uint8_t border) { return p == border || (p & MARK) != 0; }
+
+inline int find_stop_right(const uint8_t* r, int x, int limit, Border border) {
+  int i = x;
+  while (i <= limit && !stops(r[i], border)) ++i;
+  return i;
+}
+
+inline int find_open_right(const uint8_t* r, int x, int limit, Border border) {
+  int i = x;
+  while (i <= limit && stops(r[i], border)) ++i;
+  return i;
+}
+
+inline int find_stop_left(const uint8_t* r, int x, int low, Border border) {
+  int i = x;
+  while (i >= low && !stops(r[i], border)) --i;
+  return i;
+}
+
+inline void settle_row(uint8_t* r, int lo, int hi, uint8_t colour) {
+  for (int i = lo; i <= hi; ++i) {
+    if (r[i] == MARK) r[i] = colour;
+  }
+}
+
+#endif
+
+// Marks columns start..end of a row; narrow runs (a maze's corridors) are
+// written with a few overlapping stores instead of a call.
+inline void mark_run(uint8_t* r, int start, int end) {
+  uint8_t* p = r + start;
+  const int n = end - start + 1;
+  if (n >= 16) {
+    std::memset(p, MARK, static_cast<size_t>(n));
+  } else if (n >= 8) {
+    const uint64_t m = 0x8080808080808080ull;
+    std::memcpy(p, &m, 8);
+    std::memcpy(p + n - 8, &m, 8);
+  } else if (n >= 4) {
+    const uint32_t m = 0x80808080u;
+    std::memcpy(p, &m, 4);
+    std::memcpy(p + n - 4, &m, 4);
+  } else {
+    p[0] = MARK;
+    p[n - 1] = MARK;
+    p[n / 2] = MARK;
+  }
+}
+
+inline void note_run(int y, int start, int end) {
+  if (start < row_lo[y]) row_lo[y] = static_cast<int16_t>(start);
+  if (end > row_hi[y]) row_hi[y] = static_cast<int16_t>(end);
+}
 
 }  // namespace
 
-// 4-connected flood fill in the fill colour over every pixel not of `border`.
+// 4-connected flood fill in the fill colour over every pixel not of `border`;
+// a seed off the surface or on the border fills nothing.
 void gfx_flood_fill(int x, int y, int border) {
   if (x < 0 || x >= GFX_WIDTH || y < 0 || y >= GFX_HEIGHT) return;
   const uint8_t b = static_cast<uint8_t>(border & 15);
   if (row(y)[x] == b) return;
+  if (!rows_ready) {
+    for (int i = 0; i < GFX_HEIGHT; ++i) {
+      row_lo[i] = GFX_WIDTH;
+      row_hi[i] = -1;
+    }
+    rows_ready = true;
+  }
+  const Border bv = make_border(b);
+  constexpr int LAST = GFX_WIDTH - 1;
+  int y_min = y, y_max = y;
   int top = 0;
-  row(y)[x] = MARK;
-  stack[top++] = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
+  auto push = [&](int sy, int xl, int xr, int dy) {
+    stack[top++] = {static_cast<int16_t>(sy), static_cast<int16_t>(xl), static_cast<int16_t>(xr),
+                    static_cast<int16_t>(dy)};
+  };
+
+  // The seed's own run goes both ways.
+  {
+    uint8_t* r = row(y);
+    const int start = find_stop_left(r, x - 1, 0, bv) + 1;
+    const int end = find_stop_right(r, x + 1, LAST, bv) - 1;
+    mark_run(r, start, end);
+    note_run(y, start, end);
+    if (y + 1 < GFX_HEIGHT) push(y + 1, start, end, 1);
+    if (y > 0) push(y - 1, start, end, -1);
+  }
+
   while (top > 0) {
-    const Point p = stack[--top];
-    const int dxs[4] = {1, -1, 0, 0};
-    const int dys[4] = {0, 0, 1, -1};
-    for (int i = 0; i < 4; ++i) {
-      const int nx = p.x + dxs[i], ny = p.y + dys[i];
-      if (nx < 0 || nx >= GFX_WIDTH || ny < 0 || ny >= GFX_HEIGHT) continue;
-      uint8_t& q = row(ny)[nx];
-      if (q == b || q == MARK) continue;
-      q = MARK;
-      stack[top++] = {static_cast<int16_t>(nx), static_cast<int16_t>(ny)};
+    const Segment s = stack[--top];
+    const int sy = s.y, xl = s.xl, xr = s.xr, dy = s.dy;
+    uint8_t* r = row(sy);
+    int at, start;
+    if (find_stop_right(r, xl, xl, bv) == xl) {
+      at = find_open_right(r, xl + 1, xr, bv);
+      if (at > xr) continue;
+      start = at;
+    } else {
+      at = xl;
+      start = find_stop_left(r, xl - 1, 0, bv) + 1;
+    }
+    if (sy < y_min) y_min = sy;
+    if (sy > y_max) y_max = sy;
+    const int ahead = sy + dy, behind = sy - dy;
+    for (;;) {
+      const int end = find_stop_right(r, at + 1, LAST, bv) - 1;
+      mark_run(r, start, end);
+      note_run(sy, start, end);
+      if (ahead >= 0 && ahead < GFX_HEIGHT) push(ahead, start, end, dy);
+      // Column xl - 1 of the row behind stops the fill or is filled already,
+      // and so is column xr + 1: only what lies past them is new.
+      if (start <= xl - 2) push(behind, start, xl - 2, -dy);
+      if (end >= xr + 2) push(behind, xr + 2, end, -dy);
+      if (end + 2 > xr) break;
+      at = find_open_right(r, end + 2, xr, bv);
+      if (at > xr) break;
+      start = at;
     }
   }
-  uint8_t* all = row(0);
-  for (int i = 0; i < GFX_WIDTH * GFX_HEIGHT; ++i) {
-    if (all[i] == MARK) all[i] = gfx_plane::fill_colour;
+
+  const uint8_t colour = gfx_plane::fill_colour;
+  for (int i = y_min; i <= y_max; ++i) {
+    if (row_lo[i] <= row_hi[i]) {
+      settle_row(row(i), row_lo[i], row_hi[i], colour);
+      row_lo[i] = GFX_WIDTH;
+      row_hi[i] = -1;
+    }
   }
 }

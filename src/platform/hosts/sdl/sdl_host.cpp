@@ -1,16 +1,100 @@
-// Placeholder until the desktop host lands.
-#include <stdexcept>
-#include "platform/host.h"
+// The desktop host: the program's start and end around the game, the
+// display's bookkeeping, and the terminal.
+//
+// The window opens before the game starts, since the name prompt and the
+// usage text come before the graphics. Where no window can be opened the
+// game still runs on the terminal: what the console prints goes to standard
+// output, typed lines come from standard input, and the graphics start-up
+// reports the missing hardware.
 #include "platform/hosts/sdl/sdl_host.h"
-int sdl_host_run(int argc, char** argv, int (*game_main)(int, char**)) { return game_main(argc, argv); }
-void host_poll() {}
-void host_wait_ms(int) {}
-void host_wait_key() {}
-void host_tone(int) {}
-void host_beep() {}
-void host_exit(int status) { throw std::runtime_error("exit " + std::to_string(status)); }
-int64_t host_clock_seconds() { return 0; }
-void host_today(int* y, int* m, int* d) { *y = 2000; *m = 1; *d = 1; }
-int host_open_display() { return 0; }
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/host.h"
+#include "platform/hosts/sdl/sdl_parts.h"
+#include "platform/keyboard.h"
+#include "platform/sjis.h"
+
+namespace {
+
+// gfx_error_text: "Graphics hardware not detected".
+constexpr int NO_GRAPHICS_HARDWARE = -2;
+constexpr uint8_t CHAR_RETURN = 0x0D;
+
+bool graphics_failed = false;
+bool stdin_ended = false;
+
+// One byte from standard input, or -1 at its end.
+int read_terminal_byte() {
+  if (stdin_ended) return -1;
+  const int byte = std::getc(stdin);
+  if (byte == EOF) stdin_ended = true;
+  return byte == EOF ? -1 : byte;
+}
+
+}  // namespace
+
+int sdl_host_run(int argc, char** argv, int (*game_main)(int, char**)) {
+  // Ctrl+C on the terminal stops the program as it always does, also while
+  // it reads from the terminal.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  graphics_failed = false;
+  stdin_ended = false;
+  SDL_Init(0);
+  const bool have_video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && video_open();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) audio_open();
+  if (have_video) {
+    input_open();
+  } else {
+    // The terminal is the only screen there is.
+    con_set_echo(1);
+  }
+  int status = 0;
+  try {
+    status = game_main(argc, argv);
+  } catch (const SdlExit& exit) {
+    status = exit.status;
+  }
+  audio_close();
+  video_close();
+  SDL_Quit();
+  std::fflush(stdout);
+  return status;
+}
+
+void host_exit(int status) { throw SdlExit{status}; }
+
+int host_open_display() {
+  if (video_is_open()) return 0;
+  graphics_failed = true;
+  return NO_GRAPHICS_HARDWARE;
+}
+
 void host_close_display() {}
-void host_terminal(int, std::string_view) {}
+
+void host_terminal(int stream, std::string_view utf8) {
+  std::FILE* out = stream == 2 ? stderr : stdout;
+  std::fwrite(utf8.data(), 1, utf8.size(), out);
+  std::fflush(out);
+}
+
+void terminal_wait_key() {
+  if (graphics_failed) {
+    // "Press any key to halt:" waits only for a player at a terminal.
+    const int byte = isatty(STDIN_FILENO) ? read_terminal_byte() : -1;
+    key_queue_char(byte < 0 || byte == '\n' ? CHAR_RETURN : static_cast<uint8_t>(byte));
+    return;
+  }
+  std::string line;
+  int byte = read_terminal_byte();
+  while (byte >= 0 && byte != '\n') {
+    if (byte != '\r') line.push_back(static_cast<char>(byte));
+    byte = read_terminal_byte();
+  }
+  key_queue_bytes(is_valid_utf8(line) ? utf8_to_sjis(line) : line);
+  key_queue_char(CHAR_RETURN);
+}

@@ -1,0 +1,300 @@
+// The keyboard and the window's events: SDL keys become PC-98 key codes in
+// the key matrix and characters in the typed-key queue.
+//
+// Held keys follow the physical keys by scancode, so the keypad works with
+// NumLock on or off. Printable text comes from SDL's text input (which also
+// carries what an input method composes), every other key queues a
+// character of its own on the key press, so that "press any key" answers to
+// any key and no letter is queued twice.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/hosts/sdl/sdl_parts.h"
+#include "platform/keyboard.h"
+#include "platform/sjis.h"
+
+namespace {
+
+// A tap shorter than this (a Pause key that sends press and release at
+// once, a scripted key) still shows as held to the next frame of play.
+constexpr auto MIN_HOLD = std::chrono::milliseconds(30);
+// host_poll is called for every key group the game senses; within this time
+// the events are not taken in again, so one frame sees one keyboard.
+constexpr auto POLL_GAP = std::chrono::microseconds(1000);
+
+// Characters of keys that type no text, as the PC-98 keyboard gives them.
+constexpr uint8_t CHAR_BACKSPACE = 0x08;
+constexpr uint8_t CHAR_TAB = 0x09;
+constexpr uint8_t CHAR_RETURN = 0x0D;
+constexpr uint8_t CHAR_ESC = 0x1B;
+constexpr uint8_t CHAR_RIGHT = 0x1C;
+constexpr uint8_t CHAR_LEFT = 0x1D;
+constexpr uint8_t CHAR_UP = 0x1E;
+constexpr uint8_t CHAR_DOWN = 0x1F;
+constexpr uint8_t CHAR_DELETE = 0x7F;
+constexpr uint8_t CHAR_STOP = 0x03;   // the break character of DOS
+constexpr uint8_t CHAR_OTHER = 0x00;  // function and editing keys
+constexpr int NO_CHAR = -1;
+
+struct KeyBinding {
+  SDL_Scancode scancode;
+  int code;
+};
+
+// The keys the game senses, by physical key.
+constexpr std::array<KeyBinding, 15> BINDINGS{{
+    {SDL_SCANCODE_ESCAPE, KEY_ESC},
+    {SDL_SCANCODE_SPACE, KEY_SPACE},
+    {SDL_SCANCODE_RETURN, KEY_RETURN},
+    {SDL_SCANCODE_KP_ENTER, KEY_RETURN},
+    {SDL_SCANCODE_UP, KEY_UP},
+    {SDL_SCANCODE_LEFT, KEY_LEFT},
+    {SDL_SCANCODE_RIGHT, KEY_RIGHT},
+    {SDL_SCANCODE_DOWN, KEY_DOWN},
+    {SDL_SCANCODE_KP_8, KEY_PAD8},
+    {SDL_SCANCODE_KP_4, KEY_PAD4},
+    {SDL_SCANCODE_KP_6, KEY_PAD6},
+    {SDL_SCANCODE_KP_2, KEY_PAD2},
+    {SDL_SCANCODE_LSHIFT, KEY_SHIFT},
+    {SDL_SCANCODE_RSHIFT, KEY_SHIFT},
+    {SDL_SCANCODE_PAUSE, KEY_STOP},
+}};
+// F12 is the second STOP key, for keyboards without Pause.
+constexpr KeyBinding STOP_F12{SDL_SCANCODE_F12, KEY_STOP};
+
+constexpr int CODES = 128;
+
+std::array<bool, SDL_NUM_SCANCODES> scancode_down{};
+std::array<WaitClock::time_point, CODES> pressed_at{};
+std::array<bool, CODES> release_pending{};
+unsigned chars_queued = 0;
+WaitClock::time_point last_pump{};
+// A keypad digit types text only with NumLock on; its own character waits
+// for the next event to see whether text input brings it instead (SDL puts
+// the text right after the key press).
+int keypad_char = NO_CHAR;
+
+// The machine's key code of a physical key, or -1.
+int machine_code(SDL_Scancode scancode) {
+  if (scancode == STOP_F12.scancode) return STOP_F12.code;
+  for (const KeyBinding& binding : BINDINGS) {
+    if (binding.scancode == scancode) return binding.code;
+  }
+  return -1;
+}
+
+// True while some physical key bound to this code is down.
+bool code_down(int code) {
+  if (scancode_down[STOP_F12.scancode] && STOP_F12.code == code) return true;
+  for (const KeyBinding& binding : BINDINGS) {
+    if (binding.code == code && scancode_down[binding.scancode]) return true;
+  }
+  return false;
+}
+
+void queue_char(uint8_t character) {
+  key_queue_char(character);
+  ++chars_queued;
+}
+
+// The character a key press queues by itself, or NO_CHAR when the key types
+// text (that arrives as SDL_TEXTINPUT) or is a modifier.
+int keydown_char(const SDL_Keysym& key) {
+  switch (key.scancode) {
+    case SDL_SCANCODE_ESCAPE: return CHAR_ESC;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_RETURN2:
+    case SDL_SCANCODE_KP_ENTER: return CHAR_RETURN;
+    case SDL_SCANCODE_BACKSPACE: return CHAR_BACKSPACE;
+    case SDL_SCANCODE_TAB: return CHAR_TAB;
+    case SDL_SCANCODE_DELETE: return CHAR_DELETE;
+    case SDL_SCANCODE_UP: return CHAR_UP;
+    case SDL_SCANCODE_DOWN: return CHAR_DOWN;
+    case SDL_SCANCODE_LEFT: return CHAR_LEFT;
+    case SDL_SCANCODE_RIGHT: return CHAR_RIGHT;
+    case SDL_SCANCODE_PAUSE:
+    case SDL_SCANCODE_F12: return CHAR_STOP;
+    case SDL_SCANCODE_KP_1: case SDL_SCANCODE_KP_2: case SDL_SCANCODE_KP_3:
+    case SDL_SCANCODE_KP_4: case SDL_SCANCODE_KP_5: case SDL_SCANCODE_KP_6:
+    case SDL_SCANCODE_KP_7: case SDL_SCANCODE_KP_8: case SDL_SCANCODE_KP_9:
+      return '1' + (key.scancode - SDL_SCANCODE_KP_1);
+    case SDL_SCANCODE_KP_0: return '0';
+    case SDL_SCANCODE_KP_PERIOD: return '.';
+    case SDL_SCANCODE_KP_DIVIDE: return '/';
+    case SDL_SCANCODE_KP_MULTIPLY: return '*';
+    case SDL_SCANCODE_KP_MINUS: return '-';
+    case SDL_SCANCODE_KP_PLUS: return '+';
+    default: break;
+  }
+  if (key.scancode >= SDL_SCANCODE_LCTRL && key.scancode <= SDL_SCANCODE_RGUI) return NO_CHAR;
+  if (key.scancode == SDL_SCANCODE_CAPSLOCK || key.scancode == SDL_SCANCODE_NUMLOCKCLEAR ||
+      key.scancode == SDL_SCANCODE_SCROLLLOCK || key.scancode == SDL_SCANCODE_MODE) {
+    return NO_CHAR;
+  }
+  const bool printable = key.sym >= 0x20 && key.sym < 0x7F;
+  if (!printable) return CHAR_OTHER;
+  // With CTRL (and not ALT, which with CTRL types text on some layouts) a
+  // letter gives its control character and no text arrives.
+  if ((key.mod & KMOD_CTRL) != 0 && (key.mod & KMOD_ALT) == 0) {
+    if (key.sym >= 'a' && key.sym <= 'z') return key.sym & 0x1F;
+    return CHAR_OTHER;
+  }
+  return NO_CHAR;
+}
+
+// The keypad keys that type text on some keyboards and states and not on
+// others (the digits without NumLock).
+bool is_keypad_text(SDL_Scancode scancode) {
+  return scancode >= SDL_SCANCODE_KP_DIVIDE && scancode <= SDL_SCANCODE_KP_PERIOD &&
+         scancode != SDL_SCANCODE_KP_ENTER;
+}
+
+// A physical key went down (not a repeat): the machine sees it held.
+void press(SDL_Scancode scancode, WaitClock::time_point now) {
+  scancode_down[scancode] = true;
+  const int code = machine_code(scancode);
+  if (code < 0) return;
+  key_set_held(code, true);
+  pressed_at[static_cast<size_t>(code)] = now;
+  release_pending[static_cast<size_t>(code)] = false;
+}
+
+// A physical key came up: released unless another key of the same code is
+// still down, or the press was too short for the game to have seen it.
+void release(SDL_Scancode scancode, WaitClock::time_point now) {
+  scancode_down[scancode] = false;
+  const int code = machine_code(scancode);
+  if (code < 0 || code_down(code)) return;
+  if (now - pressed_at[static_cast<size_t>(code)] < MIN_HOLD) {
+    release_pending[static_cast<size_t>(code)] = true;
+  } else {
+    key_set_held(code, false);
+  }
+}
+
+// Every key up at once, when the window loses the keyboard.
+void release_all() {
+  scancode_down.fill(false);
+  release_pending.fill(false);
+  for (const KeyBinding& binding : BINDINGS) key_set_held(binding.code, false);
+  key_set_held(STOP_F12.code, false);
+}
+
+void handle_key_down(const SDL_KeyboardEvent& event, WaitClock::time_point now) {
+  const SDL_Keysym& key = event.keysym;
+  const bool alt = (key.mod & KMOD_ALT) != 0;
+  const bool enter = key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER;
+  // Alt+Enter and F11 belong to the window, not to the game.
+  if ((alt && enter) || key.scancode == SDL_SCANCODE_F11) {
+    if (event.repeat == 0) video_toggle_fullscreen();
+    return;
+  }
+  // A held key stays held through the keyboard's repeats; only the
+  // characters repeat, as on the real keyboard.
+  if (event.repeat == 0) press(key.scancode, now);
+  const int character = keydown_char(key);
+  if (character == NO_CHAR) return;
+  if (is_keypad_text(key.scancode)) {
+    keypad_char = character;
+  } else {
+    queue_char(static_cast<uint8_t>(character));
+  }
+}
+
+void handle_text(const char* utf8) {
+  const std::string sjis = utf8_to_sjis(utf8);
+  for (const char byte : sjis) queue_char(static_cast<uint8_t>(byte));
+}
+
+void handle_window(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_FOCUS_LOST: release_all(); break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MOVED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED: video_mark_damaged(); break;
+    default: break;
+  }
+}
+
+void handle(const SDL_Event& event, WaitClock::time_point now) {
+  // The keypad digit's own character unless text input brought it.
+  if (keypad_char != NO_CHAR) {
+    if (event.type != SDL_TEXTINPUT) queue_char(static_cast<uint8_t>(keypad_char));
+    keypad_char = NO_CHAR;
+  }
+  switch (event.type) {
+    case SDL_QUIT: throw SdlExit{0};
+    case SDL_KEYDOWN: handle_key_down(event.key, now); break;
+    case SDL_KEYUP: release(event.key.keysym.scancode, now); break;
+    case SDL_TEXTINPUT: handle_text(event.text.text); break;
+    case SDL_WINDOWEVENT: handle_window(event.window); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void input_open() {
+  scancode_down.fill(false);
+  release_pending.fill(false);
+  keypad_char = NO_CHAR;
+  SDL_StartTextInput();
+}
+
+void input_pump() {
+  const auto now = WaitClock::now();
+  last_pump = now;
+  SDL_PumpEvents();
+  SDL_Event event;
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+    handle(event, now);
+  }
+  if (keypad_char != NO_CHAR) {
+    queue_char(static_cast<uint8_t>(keypad_char));
+    keypad_char = NO_CHAR;
+  }
+  for (int code = 0; code < CODES; ++code) {
+    const auto c = static_cast<size_t>(code);
+    if (release_pending[c] && now - pressed_at[c] >= MIN_HOLD) {
+      release_pending[c] = false;
+      key_set_held(code, false);
+    }
+  }
+}
+
+unsigned input_chars_queued() { return chars_queued; }
+
+void host_poll() {
+  video_mark_changed();
+  if (!video_is_open()) return;
+  const auto now = WaitClock::now();
+  if (now - last_pump < POLL_GAP) return;
+  input_pump();
+  video_update(now, now);
+}
+
+void host_wait_key() {
+  video_mark_changed();
+  if (!video_is_open()) {
+    terminal_wait_key();
+    return;
+  }
+  const unsigned before = chars_queued;
+  for (;;) {
+    input_pump();
+    const auto now = WaitClock::now();
+    video_update(now, WaitClock::time_point::max());
+    if (chars_queued != before) return;
+    auto timeout = video_refresh_period();
+    const auto due = video_next_due();
+    if (due > now && due - now < timeout) timeout = due - now;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(timeout).count();
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(ms < 1 ? 1 : ms));
+  }
+}

@@ -1,0 +1,52 @@
+// Time on the desktop: millisecond waits that keep the window alive, and
+// the calendar clock.
+#include <algorithm>
+#include <ctime>
+
+#include "platform/host.h"
+#include "platform/hosts/sdl/sdl_parts.h"
+
+namespace {
+
+// How often a long wait takes in events, so that a closed window ends the
+// game at once and held keys are current when the wait is over.
+constexpr auto LOOK_AFTER = std::chrono::milliseconds(4);
+
+}  // namespace
+
+void host_wait_ms(int ms) {
+  const auto deadline = WaitClock::now() + std::chrono::milliseconds(ms);
+  video_mark_changed();
+  if (!video_is_open()) {
+    precise_wait_until(deadline);
+    return;
+  }
+  for (;;) {
+    input_pump();
+    auto now = WaitClock::now();
+    video_update(now, deadline);
+    now = WaitClock::now();
+    if (now >= deadline) return;
+    auto wake = now + std::min<WaitClock::duration>(LOOK_AFTER, deadline - now);
+    const auto due = video_next_due();
+    if (due > now && due < wake) wake = due;
+    // A nap that ends just short of the deadline could oversleep it.
+    if (deadline - wake < std::chrono::milliseconds(1)) wake = deadline;
+    if (wake >= deadline) {
+      precise_wait_until(deadline);
+      return;
+    }
+    coarse_sleep_until(wake);
+  }
+}
+
+int64_t host_clock_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
+
+void host_today(int* year, int* month, int* day) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  *year = local.tm_year + 1900;
+  *month = local.tm_mon + 1;
+  *day = local.tm_mday;
+}

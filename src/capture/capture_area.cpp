@@ -5,7 +5,6 @@
 // claimed ground covers; the enemy's area is found by filling a side and then
 // looking at the pixel of the enemy's head.
 #include "capture/capture.h"
-
 #include "platform/gfx.h"
 #include "round/round.h"
 #include "shell/game_state.h"
@@ -35,9 +34,9 @@ int16_t u_turn_side(int16_t a, int16_t d) {
 // Claimed ground on both sides at once: fill towards the middle of the field
 // first.
 int16_t tie_break_side(bool vertical) {
-  const int16_t q = vertical ? static_cast<int16_t>(2 * game.cut_end_x / game.screen_w)
-                             : static_cast<int16_t>(2 * (game.cut_end_y - 60) /
-                                                    (game.screen_h - 60));
+  const int16_t q = vertical
+                        ? static_cast<int16_t>(2 * game.cut_end_x / game.screen_w)
+                        : static_cast<int16_t>(2 * (game.cut_end_y - 60) / (game.screen_h - 60));
   return q == 0 ? 1 : -1;
 }
 

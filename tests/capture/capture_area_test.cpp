@@ -147,8 +147,7 @@ TEST(CaptureArea, AURoundTheEnemyCapturesTheOutsideAndClearsTheLevel) {
   EXPECT_EQ(px(kOutsideU), COLOR_CUT);
   EXPECT_EQ(px({104, 104}), COLOR_CUT);  // under the top line's left part
   const std::vector<int> strip = frame_strip_colours();
-  EXPECT_EQ(std::count(strip.begin(), strip.end(), COLOR_CUT),
-            static_cast<long>(strip.size()));
+  EXPECT_EQ(std::count(strip.begin(), strip.end(), COLOR_CUT), static_cast<long>(strip.size()));
   // The fill stays inside the frame.
   EXPECT_EQ(px({9, 200}), COLOR_EMPTY);
   EXPECT_EQ(px({10, 58}), COLOR_CLAIMED);
@@ -172,8 +171,8 @@ TEST(CaptureArea, AStraightCutAcrossABoxFillsTowardsTheMiddleFirst) {
       {{502, 226}, {102, 226}, {300, 232}, {300, 220}},  // the same, cut leftwards
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "cut " << c.from.x << "," << c.from.y << " to " << c.to.x
-                                    << "," << c.to.y);
+    SCOPED_TRACE(testing::Message()
+                 << "cut " << c.from.x << "," << c.from.y << " to " << c.to.x << "," << c.to.y);
     const bool vertical = c.from.x == c.to.x;
     int16_t result = -1;
     run_headless("", [&] {

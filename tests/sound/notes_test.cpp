@@ -1,5 +1,7 @@
 // The note-string player, heard through the headless tone log and timed on
 // its virtual clock.
+#include "sound/notes.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 
 #include "platform/machine.h"
 #include "shell/game_state.h"
-#include "sound/notes.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -56,10 +57,10 @@ TEST(PlayNotes, TheGamesMelodiesSoundAndLastExactlyAsWritten) {
       // the level-clear fanfare
       {"<GGGGECEGAAB",
        "M61122224318",
-       {"0 on 392",     "400 off",  "480 on 392",  "546 off",  "559 on 392",  "625 off",
-        "638 on 392",   "771 off",  "797 on 329",  "930 off",  "956 on 261",  "1089 off",
-        "1115 on 329",  "1248 off", "1274 on 392", "1540 off", "1593 on 440", "1793 off",
-        "1833 on 440",  "1899 off", "1912 on 494", "2445 off"},
+       {"0 on 392",    "400 off",  "480 on 392",  "546 off",  "559 on 392",  "625 off",
+        "638 on 392",  "771 off",  "797 on 329",  "930 off",  "956 on 261",  "1089 off",
+        "1115 on 329", "1248 off", "1274 on 392", "1540 off", "1593 on 440", "1793 off",
+        "1833 on 440", "1899 off", "1912 on 494", "2445 off"},
        2551},
   };
   for (const Case& c : cases) {
@@ -86,19 +87,31 @@ TEST(PlayNotes, MarksRestsSharpsAndTempoLetters) {
     int64_t total_ms;
   };
   const Case cases[] = {
-      {"a sharp lasts for one note only", "_CC", "11", {"0 on 554", "25 off", "30 on 523", "55 off"},
+      {"a sharp lasts for one note only",
+       "_CC",
+       "11",
+       {"0 on 554", "25 off", "30 on 523", "55 off"},
        60},
       {"a rest under tempo 3 sounds nothing", " R", "M5", {"333 off"}, 399},
-      {"octave marks take no length digit", "<C>>C", "12", {"0 on 261", "25 off", "30 on 1047",
-                                                            "80 off"}, 90},
+      {"octave marks take no length digit",
+       "<C>>C",
+       "12",
+       {"0 on 261", "25 off", "30 on 1047", "80 off"},
+       90},
       {"length 0 switches on and at once off", "C", "0", {"0 on 523", "0 off"}, 0},
       {"tempo L is the slowest", " C", "L1", {"0 on 523", "200 off"}, 240},
-      {"tempo S goes back to the start tempo", " C C", "M1S1", {"0 on 523", "66 off",
-                                                                "79 on 523", "104 off"}, 109},
+      {"tempo S goes back to the start tempo",
+       " C C",
+       "M1S1",
+       {"0 on 523", "66 off", "79 on 523", "104 off"},
+       109},
       // "L", "M" and "S" all at one note character: it alone is skipped.
       {"three tempo letters at one character", " C", "LMS1", {"0 on 523", "25 off"}, 30},
-      {"the sharp of E is F, of B is C7", "_E_B", "11", {"0 on 698", "25 off", "30 on 1046",
-                                                        "55 off"}, 60},
+      {"the sharp of E is F, of B is C7",
+       "_E_B",
+       "11",
+       {"0 on 698", "25 off", "30 on 1046", "55 off"},
+       60},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -34,6 +34,8 @@ struct OptionCase {
   std::string name = "Bob";  // as UTF-8
 };
 
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.what; }
+
 class CommandLine : public InFreshDirectory, public ::testing::WithParamInterface<OptionCase> {};
 
 TEST_P(CommandLine, SetsTheGameUpAndWaitsAtTheTitle) {
@@ -105,11 +107,13 @@ TEST_F(InFreshDirectory, ElevenBytesLoseTheSecondByteOfTheLastCharacter) {
 }
 
 TEST_F(InFreshDirectory, AnArgumentThatIsNotUtf8IsTakenAsBytes) {
-  // Shift-JIS "カナ" as a DOS command line would have handed it over.
-  const std::string sjis_name = "\x83\x4A\x83\x69";
-  ASSERT_FALSE(is_valid_utf8(sjis_name));
-  start_kadrix({sjis_name});
-  EXPECT_EQ(std::string(game.player_name), sjis_name);
+  // Shift-JIS names as a DOS command line would hand them over: "カナ", and
+  // half-width "ﾃｽﾄ", whose first two bytes alone would read as UTF-8.
+  for (const std::string sjis_name : {"\x83\x4A\x83\x69", "\xC3\xBD\xC4"}) {
+    ASSERT_FALSE(is_valid_utf8(sjis_name));
+    start_kadrix({sjis_name});
+    EXPECT_EQ(std::string(game.player_name), sjis_name);
+  }
 }
 
 // The usage text, row by row, as the console shows it in UTF-8.
@@ -131,6 +135,8 @@ struct UsageCase {
   std::vector<std::string> args;
   int16_t sound_on;  // what the arguments taken before the bad one did
 };
+
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.what; }
 
 class Usage : public InFreshDirectory, public ::testing::WithParamInterface<UsageCase> {};
 
@@ -182,6 +188,8 @@ struct PromptCase {
   std::string typed;  // script text after "type "
   std::string name;   // as UTF-8
 };
+
+void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.what; }
 
 class NamePrompt : public InFreshDirectory, public ::testing::WithParamInterface<PromptCase> {};
 

@@ -92,8 +92,8 @@ TEST(HeadlessClock, OnlyEscSpaceAndReturnAlsoTypeACharacter) {
 
 TEST(HeadlessClock, ABlockingReadJumpsToTheNextTypingEvent) {
   // The arrow events on the way are acted on; the read lands on the typing.
-  const headless::Config config = config_with(
-      "50 down LEFT\n60 up LEFT\n70 down UP\n500 type AB\n900 down SPACE\n");
+  const headless::Config config =
+      config_with("50 down LEFT\n60 up LEFT\n70 down UP\n500 type AB\n900 down SPACE\n");
   std::vector<int> got;
   std::vector<int64_t> when;
   bool left = true, up = false;
@@ -152,27 +152,44 @@ TEST(HeadlessClock, TheRunEndsWithTheStatusOfItsEnd) {
     int64_t end_ms;
   };
   const Case cases[] = {
-      {"the body returns", "", {}, [] { wait_ms(30); return 7; }, 7, 30},
-      {"the game ends the program", "", {},
+      {"the body returns",
+       "",
+       {},
+       [] {
+         wait_ms(30);
+         return 7;
+       },
+       7,
+       30},
+      {"the game ends the program",
+       "",
+       {},
        []() -> int {
          wait_ms(20);
          machine_exit(5);
        },
-       5, 20},
-      {"a read with no typing left", "10 down LEFT\n", {},
+       5,
+       20},
+      {"a read with no typing left",
+       "10 down LEFT\n",
+       {},
        [] {
          wait_ms(40);
          key_get();
          return 0;
        },
-       headless::STATUS_NO_KEY_LEFT, 40},
-      {"a read after the last typing is used up", "10 type A\n", {},
+       headless::STATUS_NO_KEY_LEFT,
+       40},
+      {"a read after the last typing is used up",
+       "10 type A\n",
+       {},
        [] {
          key_get();
          key_get();
          return 0;
        },
-       headless::STATUS_NO_KEY_LEFT, 10},
+       headless::STATUS_NO_KEY_LEFT,
+       10},
       {"a wait that passes --until", "", 100,
        [] {
          wait_ms(60);
@@ -193,7 +210,12 @@ TEST(HeadlessClock, TheRunEndsWithTheStatusOfItsEnd) {
          return 0;
        },
        headless::STATUS_UNTIL_REACHED, 100},
-      {"a body that returns before --until", "", 100, [] { wait_ms(99); return 0; }, 0, 99},
+      {"a body that returns before --until", "", 100,
+       [] {
+         wait_ms(99);
+         return 0;
+       },
+       0, 99},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -321,7 +343,7 @@ TEST(HeadlessClock, ASnapshotShowsTheScreenDuringTheWaitThatCrossesItsTime) {
   headless::Config config = config_with("700 type A\n");
   config.until_ms = 900;
   // Given out of order on purpose: each is taken when the clock first reaches it.
-  config.snaps = {{150, early}, {0, start}, {200, edge}, {150, twin},
+  config.snaps = {{150, early}, {0, start},  {200, edge},  {150, twin},
                   {650, jump},  {900, last}, {5000, never}};
   const headless::Result r = headless::run(config, [] {
     gfx_open();

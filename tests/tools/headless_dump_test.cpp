@@ -69,10 +69,18 @@ TEST(HeadlessDump, EachCharacterOfTheConsoleIsWrittenOnce) {
   };
   const Case cases[] = {
       {"double-width kana", "\x82\xbd\x82\xeb\x82\xa4!", "たろう!"},
-      {"kanji beside ASCII", "A\x93\xfa\x96\x7b" "B", "A日本B"},
+      {"kanji beside ASCII",
+       "A\x93\xfa\x96\x7b"
+       "B",
+       "A日本B"},
       {"half-width katakana", "\xb6\xc5", "ｶﾅ"},
       {"the ruled-line piece", "\x86\xa2\x86\xa2", "──"},
-      {"bytes without a character", "a\x80" "b\xa0" "c\xfd\xfe\xff" "d", "a b c   d"},
+      {"bytes without a character",
+       "a\x80"
+       "b\xa0"
+       "c\xfd\xfe\xff"
+       "d",
+       "a b c   d"},
       {"a code page gap", "x\x85\x40y", "x y"},
   };
   for (const Case& c : cases) {
@@ -165,10 +173,10 @@ std::vector<uint32_t> read_png(const std::string& png, int& width, int& height) 
       ADD_FAILURE() << "not a stored block";
       return pixels;
     }
-    const unsigned len = static_cast<unsigned char>(zlib[z + 1]) |
-                         static_cast<unsigned char>(zlib[z + 2]) << 8;
-    const unsigned nlen = static_cast<unsigned char>(zlib[z + 3]) |
-                          static_cast<unsigned char>(zlib[z + 4]) << 8;
+    const unsigned len =
+        static_cast<unsigned char>(zlib[z + 1]) | static_cast<unsigned char>(zlib[z + 2]) << 8;
+    const unsigned nlen =
+        static_cast<unsigned char>(zlib[z + 3]) | static_cast<unsigned char>(zlib[z + 4]) << 8;
     EXPECT_EQ(len ^ nlen, 0xFFFFu);
     raw += zlib.substr(z + 5, len);
     z += 5 + len;
@@ -212,9 +220,11 @@ TEST(HeadlessDump, APngGivesBackEveryPixelItWasGiven) {
   // Wider than one stored block a row, and tall enough for several blocks.
   const int w = 300, h = 250;
   std::vector<uint32_t> picture(static_cast<size_t>(w) * h);
-  for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
+  for (size_t i = 0; i < picture.size(); ++i)
+    picture[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
   int width = 0, height = 0;
-  const std::vector<uint32_t> back = read_png(headless::encode_png(picture.data(), w, h), width, height);
+  const std::vector<uint32_t> back =
+      read_png(headless::encode_png(picture.data(), w, h), width, height);
   EXPECT_EQ(width, w);
   EXPECT_EQ(height, h);
   EXPECT_TRUE(back == picture);

@@ -69,7 +69,8 @@ bool dump(const std::string& prefix) {
   compose_frame(frame.data());
   const std::string png = encode_png(frame.data(), GFX_WIDTH, GFX_HEIGHT);
 
-  std::string pgm = "P5\n" + std::to_string(GFX_WIDTH) + " " + std::to_string(GFX_HEIGHT) + "\n15\n";
+  std::string pgm =
+      "P5\n" + std::to_string(GFX_WIDTH) + " " + std::to_string(GFX_HEIGHT) + "\n15\n";
   pgm.append(reinterpret_cast<const char*>(gfx_pixels()),
              static_cast<size_t>(GFX_WIDTH) * GFX_HEIGHT);
 

@@ -23,9 +23,9 @@ struct RunEnded {
 struct RunState {
   const Config* config = nullptr;
   int64_t now = 0;
-  size_t next_event = 0;         // first script event not yet acted on
+  size_t next_event = 0;           // first script event not yet acted on
   std::vector<size_t> snap_order;  // snaps by time, ties in the order given
-  size_t next_snap = 0;          // first snap not yet taken
+  size_t next_snap = 0;            // first snap not yet taken
   Result result;
 };
 

@@ -207,8 +207,7 @@ bool parse_script(std::string_view text, Script& out, std::string& error) {
     }
     if (!script.events.empty() && event.ms < script.events.back().ms) {
       error = "line " + std::to_string(line_number) + ": time goes back (" +
-              std::to_string(event.ms) + " after " + std::to_string(script.events.back().ms) +
-              ")";
+              std::to_string(event.ms) + " after " + std::to_string(script.events.back().ms) + ")";
       return false;
     }
     script.events.push_back(std::move(event));

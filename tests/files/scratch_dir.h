@@ -1,0 +1,63 @@
+// Test support for the files: every test runs in a fresh directory of its own,
+// the game's current directory, which is removed afterwards.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+// Makes a temporary directory the current one for its lifetime.
+class ScratchDir {
+ public:
+  ScratchDir() : previous_(std::filesystem::current_path()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kadrix-files-XXXXXX").string();
+    const char* made = mkdtemp(pattern.data());
+    if (made == nullptr) {
+      ADD_FAILURE() << "cannot make a temporary directory";
+      return;
+    }
+    path_ = made;
+    std::filesystem::current_path(path_);
+  }
+  ~ScratchDir() {
+    std::filesystem::current_path(previous_);
+    if (!path_.empty()) std::filesystem::remove_all(path_);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path path_;
+};
+
+// Writes `bytes` as the whole file `name`.
+inline void put_file(const std::string& name, const std::string& bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << "cannot write " << name;
+}
+
+// The bytes of the file `name`, or nothing when there is no such file.
+inline std::optional<std::string> file_bytes(const std::string& name) {
+  if (!std::filesystem::is_regular_file(name)) return std::nullopt;
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Line `row` (from 1) of the console as UTF-8, trailing blanks removed.
+inline std::string console_line(const std::string& console, int row) {
+  size_t start = 0;
+  for (int r = 1; r < row; ++r) {
+    start = console.find('\n', start);
+    if (start == std::string::npos) return {};
+    ++start;
+  }
+  const size_t end = console.find('\n', start);
+  return console.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}

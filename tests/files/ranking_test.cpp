@@ -291,3 +291,102 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+namespace {
+
+TEST(RankingAnswer, EscQuitsAndEveryOtherKeyPlaysAgain) {
+  struct KeyCase {
+    const char* key;
+    int answer;
+  };
+  for (const KeyCase& c :
+       {KeyCase{"\\e", 0}, KeyCase{"\\s", 1}, KeyCase{"\\r", 1}, KeyCase{"q", 1}}) {
+    ScratchDir dir;
+    EXPECT_EQ(show(0, 1, "Taro", c.key).answer, c.answer) << "key " << c.key;
+  }
+}
+
+TEST(RankingAnswer, BeepsOnlyWithSound) {
+  for (const int sound_on : {1, 0}) {
+    ScratchDir dir;
+    const Screen screen = show(0, 1, "Taro", "\\s", sound_on);
+    int beeps = 0;
+    for (const std::string& tone : screen.run.tones) beeps += tone.ends_with(" beep");
+    EXPECT_EQ(beeps, sound_on) << "sound_on " << sound_on;
+  }
+}
+
+// What the console shows of the message for a ranking file that cannot be
+// written, as UTF-8.
+constexpr const char* CANNOT_WRITE = "KADRIX.SCR が開けません.";
+
+TEST(RankingFile, AFailedWriteKeepsTheOldFileAndSaysSo) {
+  // The temporary beside the file cannot be made: a directory has its name.
+  ScratchDir dir;
+  const std::string old = file_of(tens());
+  put_file("KADRIX.SCR", old);
+  std::filesystem::create_directory("KADRIX.SCR.tmp");
+  const Screen screen = show(55, 2);
+  EXPECT_NE(screen.console.find(CANNOT_WRITE), std::string::npos) << screen.console;
+  EXPECT_EQ(file_bytes("KADRIX.SCR"), old);
+  EXPECT_TRUE(std::filesystem::is_directory("KADRIX.SCR.tmp"));
+  // The screen goes on with the new table.
+  EXPECT_EQ(console_line(screen.console, 15), table_row(6, {"Taro", 55, 2, TODAY}));
+  EXPECT_EQ(screen.bar_left[5], COLOR_TALLY);
+}
+
+TEST(RankingFile, ARankingThatCannotBeReplacedLeavesNoTemporaryBehind) {
+  // A directory stands where the file would be: it reads as no file, and the
+  // new table cannot be renamed over it.
+  ScratchDir dir;
+  std::filesystem::create_directory("KADRIX.SCR");
+  const Screen screen = show(5, 1);
+  EXPECT_NE(screen.console.find(CANNOT_WRITE), std::string::npos);
+  EXPECT_EQ(console_line(screen.console, 10), table_row(1, {"Taro", 5, 1, TODAY}));
+  EXPECT_TRUE(std::filesystem::is_directory("KADRIX.SCR"));
+  EXPECT_FALSE(std::filesystem::exists("KADRIX.SCR.tmp"));
+}
+
+TEST(RankingFile, DosAndUnixLineEndsAndATrailingCtrlZReadAlike) {
+  const std::string dos = file_of(tens());
+  std::string unix_text;
+  for (const char c : dos) {
+    if (c != '\r') unix_text += c;
+  }
+  const std::vector<Entry> all = with(with(tens(0, 1), {taro(95)}), tens(1, 9));
+  // A Ctrl-Z after the first two lines ends the text there.
+  const std::vector<Entry> two = with(with(tens(0, 1), {taro(95)}), with(tens(1, 2), nones(7)));
+  struct DosCase {
+    std::string text;
+    std::vector<Entry> after;
+  };
+  for (const DosCase& c : {DosCase{dos, all}, DosCase{unix_text, all}, DosCase{dos + "\x1a", all},
+                           DosCase{dos.substr(0, 60) + "\x1a" + dos, two}}) {
+    ScratchDir dir;
+    put_file("KADRIX.SCR", c.text);
+    const Screen screen = show(95, 3);
+    EXPECT_EQ(file_bytes("KADRIX.SCR"), file_of(c.after));
+    EXPECT_EQ(console_line(screen.console, 11), table_row(2, taro(95)));
+  }
+}
+
+TEST(RankingFile, MegabytesOfBinaryJunkWithoutLineEndsShowTenRowsAndStayUntouched) {
+  ScratchDir dir;
+  std::string junk;
+  uint32_t state = 12345;
+  for (int i = 0; i < 3 * 1024 * 1024; ++i) {
+    state = state * 1103515245u + 12345u;
+    char byte = static_cast<char>(state >> 24);
+    if (byte == '\n' || byte == '\r') byte = 'x';
+    junk += byte;
+  }
+  put_file("KADRIX.SCR", junk);
+  const Screen screen = show(-32768, 1);
+  for (int row = 10; row <= 19; ++row) {
+    EXPECT_EQ(con_cell(24, row).code, ':') << "row " << row;
+  }
+  EXPECT_EQ(screen.prompt_row, 23);
+  EXPECT_EQ(file_bytes("KADRIX.SCR"), junk);
+}
+
+}  // namespace

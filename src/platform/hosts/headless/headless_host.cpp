@@ -2,6 +2,7 @@
 // the input script, and the run that holds it all together.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -150,7 +151,11 @@ void host_wait_ms(int ms) {
 // A blocking read: the clock jumps to the next script event that types
 // something; with none left the game would wait for ever, so the run ends.
 void host_wait_key() {
-  if (!state.config) return;
+  if (!state.config) {
+    // Outside a run no script can ever type: waiting would never end.
+    std::fputs("kadrix headless host: a key read outside headless::run\n", stderr);
+    std::abort();
+  }
   const std::vector<headless::Event>& events = state.config->script.events;
   size_t i = state.next_event;
   while (i < events.size() && !headless::queues_character(events[i])) ++i;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "platform/keyboard.h"
@@ -258,6 +259,100 @@ TEST_F(Console, ResetForgetsAHalfCharacterAndAnOpenSequence) {
   EXPECT_EQ(row_bytes(1), "m");
   EXPECT_EQ(con_cell(1, 1).colour, 7);
   EXPECT_TRUE(con_cursor_visible());
+}
+
+TEST_F(Console, BelBeepsAndPrintsNothing) {
+  const headless::Result result = run_headless("", [] {
+    con_print("a\ab");
+    con_print("%c", 7);
+    EXPECT_EQ(row_bytes(1), "ab");
+    EXPECT_EQ(con_cursor_column(), 3);
+  });
+  ASSERT_EQ(result.tones.size(), 2u);
+  EXPECT_EQ(result.tones[0], "0 beep");
+  EXPECT_EQ(result.tones[1], "0 beep");
+}
+
+TEST_F(Console, EchoHandsPrintedTextToTheTerminalAsUtf8) {
+  testing::internal::CaptureStdout();
+  con_print("quiet\n");
+  con_set_echo(1);
+  con_print("\x81\xa1 %s\n", "KADRIX");
+  con_set_echo(0);
+  con_print("quiet again\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "■ KADRIX\n");
+  EXPECT_EQ(row_bytes(2), "\x81\xa1 KADRIX");
+}
+
+TEST_F(Console, ErrorsGoToTheConsoleAndTheTerminalsErrorStream) {
+  testing::internal::CaptureStderr();
+  con_print_error("%s \x82\xaa\x8a\x4a\x82\xaf\x82\xdc\x82\xb9\x82\xf1.\n", "KADRIX.SCR");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "KADRIX.SCR が開けません.\n");
+  EXPECT_EQ(row_bytes(1), "KADRIX.SCR \x82\xaa\x8a\x4a\x82\xaf\x82\xdc\x82\xb9\x82\xf1.");
+  EXPECT_EQ(con_cursor_row(), 2);
+}
+
+struct LineCase {
+  const char* what;
+  const char* typed;  // script text of a "type" event
+  int capacity;
+  std::string stored;
+  std::string shown;  // row 6 afterwards
+};
+
+TEST_F(Console, ReadLineStoresEchoesAndEditsTheTypedLine) {
+  const LineCase cases[] = {
+      {"a plain name", "Taro\\r", 34, "Taro", "Taro"},
+      {"a line feed also ends it", "Taro\\nrest", 34, "Taro", "Taro"},
+      {"an empty line", "\\r", 34, "", ""},
+      {"full-width characters", "名前\\r", 34, "\x96\xBC\x91\x4F", "\x96\xBC\x91\x4F"},
+      {"backspace takes the last letter", "Tarx\\x08o\\r", 34, "Taro", "Taro"},
+      {"backspace takes a whole double-byte character", "a名\\x08b\\r", 34, "ab", "ab"},
+      {"backspace on an empty line does nothing", "\\x08\\x08ok\\r", 34, "ok", "ok"},
+      {"control bytes are ignored", "a\\eb\\x09c\\x01\\r", 34, "abc", "abc"},
+      {"bytes beyond the capacity are dropped unechoed", "abcdefg\\r", 4, "abc", "abc"},
+      {"a character whose second byte would not fit is dropped whole", "ab名\\r", 4, "ab", "ab"},
+      {"room freed by backspace is used again", "abcd\\x08\\x08xy\\r", 4, "axy", "axy"},
+      {"capacity one stores nothing", "abc\\r", 1, "", ""},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string stored;
+    run_headless(std::string("0 type ") + c.typed + "\n", [&] {
+      con_goto(1, 6);
+      char buffer[40];
+      std::memset(buffer, 'Z', sizeof buffer);
+      con_read_line(buffer, c.capacity);
+      stored.assign(buffer, strnlen(buffer, sizeof buffer));
+      EXPECT_EQ(row_bytes(6), c.shown);
+      EXPECT_EQ(con_cursor_column(), 1);
+      EXPECT_EQ(con_cursor_row(), 7);
+    });
+    EXPECT_EQ(stored, c.stored);
+  }
+}
+
+TEST_F(Console, ReadLineKeepsThirtyThreeBytesOfALongName) {
+  std::string stored;
+  run_headless("0 type " + std::string(40, 'n') + "\\r\n", [&] {
+    char name[34];
+    con_read_line(name, sizeof name);
+    stored = name;
+    EXPECT_EQ(row_bytes(1), std::string(33, 'n'));
+  });
+  EXPECT_EQ(stored, std::string(33, 'n'));
+}
+
+TEST_F(Console, ReadLineBackspaceAcrossARowEndReturnsToTheRowAbove) {
+  run_headless("0 type abc\\x08\\x08\\x08\\x08z\\r\n", [&] {
+    con_goto(79, 3);
+    char buffer[10];
+    con_read_line(buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "z");
+    EXPECT_EQ(con_cell(79, 3).code, 'z');
+    EXPECT_EQ(con_cell(80, 3).code, 0x20);
+    EXPECT_EQ(con_cell(1, 4).code, 0x20);
+  });
 }
 
 }  // namespace

@@ -50,6 +50,8 @@ int16_t side_walk_side(int16_t a, int16_t d) {
   int16_t y = vertical ? game.cut_end_y : d;
   const int field_right = game.screen_w - 11;
   const int field_bottom = game.screen_h - 11;
+  // A line always arrives with a step; without one the walk would stand still.
+  if (game.cut_exit_dx == 0 && game.cut_exit_dy == 0) return 1;
   for (;;) {
     if (vertical) {
       y = static_cast<int16_t>(y - 2 * game.cut_exit_dy);

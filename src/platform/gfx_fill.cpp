@@ -40,6 +40,9 @@ int16_t row_lo[GFX_HEIGHT];
 int16_t row_hi[GFX_HEIGHT];
 bool rows_ready = false;
 
+// Whether a pixel stops the fill: the border index, or filled already.
+inline bool stops(uint8_t p, uint8_t border) { return p == border || (p & MARK) != 0; }
+
 #if defined(__SSE2__)
 
 // Bit k set where p[k] stops the fill: the border index or a mark.
@@ -52,18 +55,6 @@ inline unsigned stop_bits(const uint8_t* p, __m128i border) {
 inline int find_stop_right(const uint8_t* r, int x, int limit, __m128i border) {
   for (int i = x; i <= limit; i += 16) {
     const unsigned m = stop_bits(r + i, border);
-    if (m != 0) {
-      const int at = i + __builtin_ctz(m);
-      return at <= limit ? at : limit + 1;
-    }
-  }
-  return limit + 1;
-}
-
-// First column in [x, limit] that the fill may take, or limit + 1.
-inline int find_open_right(const uint8_t* r, int x, int limit, __m128i border) {
-  for (int i = x; i <= limit; i += 16) {
-    const unsigned m = ~stop_bits(r + i, border) & 0xFFFFu;
     if (m != 0) {
       const int at = i + __builtin_ctz(m);
       return at <= limit ? at : limit + 1;
@@ -104,17 +95,16 @@ inline Border make_border(uint8_t b) { return _mm_set1_epi8(static_cast<char>(b)
 
 using Border = uint8_t;
 inline Border make_border(uint8_t b) { return b; }
-inline bool stops(uint8_t p, uint8_t border) { return p == border || (p & MARK) != 0; }
+
+inline unsigned stop_bits(const uint8_t* p, Border border) {
+  unsigned m = 0;
+  for (int k = 0; k < 16; ++k) m |= static_cast<unsigned>(stops(p[k], border)) << k;
+  return m;
+}
 
 inline int find_stop_right(const uint8_t* r, int x, int limit, Border border) {
   int i = x;
   while (i <= limit && !stops(r[i], border)) ++i;
-  return i;
-}
-
-inline int find_open_right(const uint8_t* r, int x, int limit, Border border) {
-  int i = x;
-  while (i <= limit && stops(r[i], border)) ++i;
   return i;
 }
 
@@ -131,6 +121,19 @@ inline void settle_row(uint8_t* r, int lo, int hi, uint8_t colour) {
 }
 
 #endif
+
+// The first open column from base on, given the stop bits m of the 16
+// columns from base; base and m move on with the search. A column past
+// limit when there is none up to limit.
+inline int first_open(const uint8_t* r, int& base, unsigned& m, int limit, Border border) {
+  for (;;) {
+    const unsigned open = ~m & 0xFFFFu;
+    if (open != 0) return base + __builtin_ctz(open);
+    if (base + 16 > limit) return limit + 1;
+    base += 16;
+    m = stop_bits(r + base, border);
+  }
+}
 
 // Marks columns start..end of a row; narrow runs (a maze's corridors) are
 // written with a few overlapping stores instead of a call.
@@ -194,34 +197,60 @@ void gfx_flood_fill(int x, int y, int border) {
     if (y > 0) push(y - 1, start, end, -1);
   }
 
-  while (top > 0) {
-    const Segment s = stack[--top];
-    const int sy = s.y, xl = s.xl, xr = s.xr, dy = s.dy;
-    uint8_t* r = row(sy);
-    int at, start;
-    if (find_stop_right(r, xl, xl, bv) == xl) {
-      at = find_open_right(r, xl + 1, xr, bv);
-      if (at > xr) continue;
-      start = at;
-    } else {
-      at = xl;
-      start = find_stop_left(r, xl - 1, 0, bv) + 1;
+  // The segment in hand: the row ahead of the last run found goes on at
+  // once, without a trip through the stack (a corridor is one long chain).
+  int sy = 0, xl = 0, xr = 0, dy = 0;
+  bool in_hand = false;
+  for (;;) {
+    if (!in_hand) {
+      if (top == 0) break;
+      const Segment s = stack[--top];
+      sy = s.y;
+      xl = s.xl;
+      xr = s.xr;
+      dy = s.dy;
     }
+    in_hand = false;
+    uint8_t* r = row(sy);
+    // m: stop bits of the 16 columns from base.
+    int base = xl;
+    unsigned m = stop_bits(r + base, bv);
+    int at = first_open(r, base, m, xr, bv);
+    if (at > xr) continue;
+    int start = at;
+    if (at == xl && xl > 0 && !stops(r[xl - 1], b)) start = find_stop_left(r, xl - 2, 0, bv) + 1;
     if (sy < y_min) y_min = sy;
     if (sy > y_max) y_max = sy;
-    const int ahead = sy + dy, behind = sy - dy;
+    const int seg_xl = xl, seg_xr = xr, seg_dy = dy;
+    const int ahead = sy + seg_dy, behind = sy - seg_dy;
+    const int this_row = sy;
     for (;;) {
-      const int end = find_stop_right(r, at + 1, LAST, bv) - 1;
+      const unsigned rest = m >> (at - base);
+      int end =
+          rest != 0 ? at + __builtin_ctz(rest) - 1 : find_stop_right(r, base + 16, LAST, bv) - 1;
+      if (end > LAST) end = LAST;
       mark_run(r, start, end);
-      note_run(sy, start, end);
-      if (ahead >= 0 && ahead < GFX_HEIGHT) push(ahead, start, end, dy);
+      note_run(this_row, start, end);
+      if (ahead >= 0 && ahead < GFX_HEIGHT) {
+        if (!in_hand) {
+          in_hand = true;
+          sy = ahead;
+          xl = start;
+          xr = end;
+          dy = seg_dy;
+        } else {
+          push(ahead, start, end, seg_dy);
+        }
+      }
       // Column xl - 1 of the row behind stops the fill or is filled already,
       // and so is column xr + 1: only what lies past them is new.
-      if (start <= xl - 2) push(behind, start, xl - 2, -dy);
-      if (end >= xr + 2) push(behind, xr + 2, end, -dy);
-      if (end + 2 > xr) break;
-      at = find_open_right(r, end + 2, xr, bv);
-      if (at > xr) break;
+      if (start <= seg_xl - 2) push(behind, start, seg_xl - 2, -seg_dy);
+      if (end >= seg_xr + 2) push(behind, seg_xr + 2, end, -seg_dy);
+      if (end + 2 > seg_xr) break;
+      base = end + 2;
+      m = stop_bits(r + base, bv);
+      at = first_open(r, base, m, seg_xr, bv);
+      if (at > seg_xr) break;
       start = at;
     }
   }

@@ -16,7 +16,9 @@ uint8_t bios_byte = 0;
 
 void tone_on(int hz) {
   current_hz = hz;
-  host_tone(hz);
+  // The host takes 0 for silence; a tone asked at 0 Hz or below still
+  // sounds, at the generator's lowest pitch.
+  host_tone(hz > 0 ? hz : 1);
 }
 
 void tone_off() {

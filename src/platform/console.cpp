@@ -283,8 +283,10 @@ void con_write(const char* bytes, size_t count) { output(bytes, count, false, co
 void con_read_line(char* buffer, int capacity) {
   int length = 0;
   const int room = capacity > 0 ? capacity - 1 : 0;
+  int held_back = -1;  // a byte read as a second byte that was none
   for (;;) {
-    const int typed = key_get();
+    const int typed = held_back >= 0 ? held_back : key_get();
+    held_back = -1;
     if (typed == '\r' || typed == '\n') break;
     if (typed == 8) {
       if (length == 0) continue;
@@ -310,7 +312,10 @@ void con_read_line(char* buffer, int capacity) {
     if (typed < 0x20 || typed == 0x7F || typed > 0xFF) continue;
     if (sjis_is_lead(static_cast<unsigned char>(typed))) {
       const int trail = key_get();
-      if (trail < 0x40 || trail == 0x7F || trail > 0xFF) continue;  // no whole character
+      if (trail < 0x40 || trail == 0x7F || trail > 0xFF) {
+        held_back = trail;  // no whole character: the lead is dropped, the byte acts
+        continue;
+      }
       if (length + 2 > room) continue;
       buffer[length++] = static_cast<char>(typed);
       buffer[length++] = static_cast<char>(trail);

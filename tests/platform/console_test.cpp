@@ -313,6 +313,7 @@ TEST_F(Console, ReadLineStoresEchoesAndEditsTheTypedLine) {
       {"bytes beyond the capacity are dropped unechoed", "abcdefg\\r", 4, "abc", "abc"},
       {"a character whose second byte would not fit is dropped whole", "ab名\\r", 4, "ab", "ab"},
       {"room freed by backspace is used again", "abcd\\x08\\x08xy\\r", 4, "axy", "axy"},
+      {"a lead byte cut off by RETURN still ends the line", "ab\\x96\\r", 34, "ab", "ab"},
       {"capacity one stores nothing", "abc\\r", 1, "", ""},
   };
   for (const LineCase& c : cases) {

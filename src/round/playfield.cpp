@@ -97,6 +97,7 @@ void setup_round() {
   draw_hud_number(SCORE_X, 15, game.score);
 
   draw_field_frame(COLOR_EDGE);
+  gfx_set_colour(COLOR_EDGE);
   gfx_rect(0, 50, w - 1, h - 1);
 
   // The ring between the outer rectangle and the frame becomes the margin.

@@ -7,6 +7,7 @@
 #include "platform/gfx.h"
 #include "round/case_name.h"
 #include "round/round.h"
+#include "round/round_chance.h"
 #include "round/round_field.h"
 #include "shell/game_state.h"
 #include "support/game_fixture.h"
@@ -184,5 +185,39 @@ TEST(Frame, MarksOfTheMovingAxisVanishAndComeBackWhereThePlayerStops) {
   });
   EXPECT_EQ(checks, std::vector<bool>(6, true));
 }
+
+struct MeetingCase {
+  const char* name;
+  const char* keys;
+  int16_t head_x, head_y, dx, dy;  // the enemy's test point is the player's cell
+  int16_t result;
+};
+
+class EnemyMeetsPlayer : public testing::TestWithParam<MeetingCase> {};
+
+// During the enemy's step a standing player's cell is player colour; a
+// stepping player has left claimed or cut colour behind, and only the cut kills.
+TEST_P(EnemyMeetsPlayer, KillsTheStandingPlayerAndTheCutButNotTheWalker) {
+  const MeetingCase c = GetParam();
+  int16_t result = 0;
+  run_headless(hold(c.keys), [&] {
+    enter_game();
+    setup_round();  // the player at (322, 210) on the large block
+    place_enemy(c.head_x, c.head_y, c.dx, c.dy);
+    game.spark_threshold = 1199;
+    ASSERT_TRUE(seed_for([] {
+      const int r = scaled_draw(1200);
+      return r >= 4;
+    }));
+    result = play_frame();
+  });
+  EXPECT_EQ(result, c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frame, EnemyMeetsPlayer,
+                         testing::Values(MeetingCase{"standing", "", 320, 208, 2, 2, 0},
+                                         MeetingCase{"walking", "RIGHT", 320, 208, 2, 2, -1},
+                                         MeetingCase{"cutting", "UP", 324, 204, -2, 2, 0}),
+                         CaseName());
 
 }  // namespace

@@ -280,4 +280,37 @@ TEST(Player, ACutThatShutsTheEnemyInClearsTheLevelAndLeavesTheFrameClaimed) {
   EXPECT_EQ(frame_line, COLOR_CLAIMED);
 }
 
+TEST(Player, ACutThatEndsOnItsOwnStartCellCompletesAndIsClaimedAllRound) {
+  int16_t result = ROUND_ENDED;
+  int16_t at[3] = {};
+  bool loop_claimed = true;
+  run_headless("", [&] {
+    enter_game();
+    set_up_clear_field();
+    place_enemy(400, 300);
+    // A lone claimed cell; the cut leaves it to the right and comes back to
+    // it from below round a square.
+    paint_cell(COLOR_CLAIMED, 102, 102);
+    place_player(102, 102);
+    const int16_t steps[8][2] = {{1, 0},  {1, 0},  {0, 1},  {0, 1},
+                                 {-1, 0}, {-1, 0}, {0, -1}, {0, -1}};
+    for (const auto& step : steps) {
+      game.input_dx = step[0];
+      game.input_dy = step[1];
+      result = move_player();
+      if (result != ROUND_GOES_ON) break;
+    }
+    at[0] = game.player_x, at[1] = game.player_y, at[2] = game.cutting;
+    for (int i = 102; i <= 111; ++i) {
+      for (int j : {102, 103, 110, 111}) {
+        loop_claimed &= gfx_get_pixel(i, j) == COLOR_CLAIMED;
+        loop_claimed &= gfx_get_pixel(j, i) == COLOR_CLAIMED;
+      }
+    }
+  });
+  EXPECT_EQ(result, ROUND_GOES_ON);
+  EXPECT_EQ(std::vector<int16_t>(at, at + 3), (std::vector<int16_t>{102, 102, 0}));
+  EXPECT_TRUE(loop_claimed);
+}
+
 }  // namespace

@@ -16,7 +16,11 @@ constexpr int LEFT = 12, TOP = 60, RIGHT = 629, BOTTOM = 389;
 constexpr int FIELD_PIXELS = (RIGHT - LEFT + 1) * (BOTTOM - TOP + 1);
 constexpr int BORDER = 2;  // claimed ground bounds every capture fill
 
-enum Field { EMPTY, LINED, MAZE_LYING, MAZE_UPRIGHT };
+// EMPTY: open field only. LINED: crossed by 20 two-pixel lines of enemy and
+// captured colour, which the fill paints over like the rest. WALLED: 20
+// two-pixel claimed lines with a doorway in every stretch between crossings.
+// The mazes: two-pixel corridors between two-pixel walls, lying or upright.
+enum Field { EMPTY, LINED, WALLED, MAZE_LYING, MAZE_UPRIGHT };
 
 void fill(int l, int t, int r, int b, int c) {
   gfx_set_fill(1, c);
@@ -31,6 +35,12 @@ void draw_field(Field kind) {
   gfx_set_colour(BORDER);
   gfx_rect(LEFT - 1, TOP - 1, RIGHT + 1, BOTTOM + 1);
   if (kind == LINED) {
+    for (int k = 1; k <= 10; ++k) {
+      const int colour = k % 2 == 0 ? 12 : 14;
+      fill(LEFT, TOP + 30 * k, RIGHT, TOP + 30 * k + 1, colour);
+      fill(LEFT + 56 * k, TOP, LEFT + 56 * k + 1, BOTTOM, colour);
+    }
+  } else if (kind == WALLED) {
     // Ten rows and ten columns of two-pixel claimed lines, with a doorway of
     // four pixels in every stretch between two crossings.
     int ys[12], xs[12];
@@ -141,7 +151,7 @@ void BM_fill_rect(benchmark::State& state) {
 
 void fields(benchmark::internal::Benchmark* b) {
   b->ArgName("field");
-  for (int kind : {EMPTY, LINED, MAZE_LYING, MAZE_UPRIGHT}) b->Arg(kind);
+  for (int kind : {EMPTY, LINED, WALLED, MAZE_LYING, MAZE_UPRIGHT}) b->Arg(kind);
 }
 
 }  // namespace

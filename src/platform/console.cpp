@@ -38,21 +38,23 @@ struct Console {
   uint8_t text_colour = WHITE;  // set by con_text_colour, used by con_print_colour
   int pending_lead = -1;        // first byte of a two-byte character, still waiting
   Escape escape = Escape::None;
-  char parameters[ESCAPE_CAPACITY];
+  char parameters[ESCAPE_CAPACITY] = {};
   int parameter_count = 0;
   bool overlong = false;
   int echo_stream = 0;
 
   Console() {
     for (auto& line : cells)
-      for (auto& cell : line) cell = ConCell{0x20, 7, 0};
+      for (auto& cell : line) cell = ConCell{BLANK, WHITE, PART_SINGLE};
   }
 };
 
 Console con;
 
+// A cell as con_clear leaves it: it shows the graphics.
 void blank_cell(ConCell& cell) { cell = ConCell{BLANK, WHITE, PART_SINGLE}; }
 
+// Every cell blank.
 void blank_all() {
   for (auto& line : con.cells)
     for (auto& cell : line) blank_cell(cell);
@@ -200,6 +202,7 @@ void feed(unsigned char byte, bool in_text_colour) {
   put_single(byte, colour);
 }
 
+// Feeds bytes to the decoder, one by one.
 void feed_all(const char* bytes, size_t count, bool in_text_colour) {
   for (size_t i = 0; i < count; ++i) feed(static_cast<unsigned char>(bytes[i]), in_text_colour);
 }

@@ -86,6 +86,7 @@ uint32_t decode_double(uint16_t code) {
   return SJIS_UNICODE[found - SJIS_CODES];
 }
 
+// True when `byte` can be the second byte of a two-byte character.
 bool is_trail(unsigned char byte) { return byte >= 0x40 && byte <= 0xFC && byte != 0x7F; }
 
 }  // namespace

@@ -17,9 +17,6 @@
 
 namespace {
 
-// A tap shorter than this (a Pause key that sends press and release at
-// once, a scripted key) still shows as held to the next frame of play.
-constexpr auto MIN_HOLD = std::chrono::milliseconds(30);
 // host_poll is called for every key group the game senses; within this time
 // the events are not taken in again, so one frame sees one keyboard.
 constexpr auto POLL_GAP = std::chrono::microseconds(1000);
@@ -64,11 +61,13 @@ constexpr std::array<KeyBinding, 15> BINDINGS{{
 // F12 is the second STOP key, for keyboards without Pause.
 constexpr KeyBinding STOP_F12{SDL_SCANCODE_F12, KEY_STOP};
 
-constexpr int CODES = 128;
-
 std::array<bool, SDL_NUM_SCANCODES> scancode_down{};
-std::array<WaitClock::time_point, CODES> pressed_at{};
-std::array<bool, CODES> release_pending{};
+// Many keyboards send Pause/Break's press and release at once. So that the
+// game still sees the tap, a released STOP stays held until the game has
+// sensed the keys after the press and then waited (the end of a frame).
+// Other keys are sensed as they are, like the real key matrix.
+bool stop_release_pending = false;
+unsigned polls_since_stop = 0;
 unsigned chars_queued = 0;
 WaitClock::time_point last_pump{};
 // A keypad digit types text only with NumLock on; its own character waits
@@ -152,23 +151,25 @@ bool is_keypad_text(SDL_Scancode scancode) {
 }
 
 // A physical key went down (not a repeat): the machine sees it held.
-void press(SDL_Scancode scancode, WaitClock::time_point now) {
+void press(SDL_Scancode scancode) {
   scancode_down[scancode] = true;
   const int code = machine_code(scancode);
   if (code < 0) return;
   key_set_held(code, true);
-  pressed_at[static_cast<size_t>(code)] = now;
-  release_pending[static_cast<size_t>(code)] = false;
+  if (code == KEY_STOP) {
+    stop_release_pending = false;
+    polls_since_stop = 0;
+  }
 }
 
 // A physical key came up: released unless another key of the same code is
-// still down, or the press was too short for the game to have seen it.
-void release(SDL_Scancode scancode, WaitClock::time_point now) {
+// still down; STOP waits for the end of the frame.
+void release(SDL_Scancode scancode) {
   scancode_down[scancode] = false;
   const int code = machine_code(scancode);
   if (code < 0 || code_down(code)) return;
-  if (now - pressed_at[static_cast<size_t>(code)] < MIN_HOLD) {
-    release_pending[static_cast<size_t>(code)] = true;
+  if (code == KEY_STOP) {
+    stop_release_pending = true;
   } else {
     key_set_held(code, false);
   }
@@ -177,12 +178,12 @@ void release(SDL_Scancode scancode, WaitClock::time_point now) {
 // Every key up at once, when the window loses the keyboard.
 void release_all() {
   scancode_down.fill(false);
-  release_pending.fill(false);
+  stop_release_pending = false;
   for (const KeyBinding& binding : BINDINGS) key_set_held(binding.code, false);
   key_set_held(STOP_F12.code, false);
 }
 
-void handle_key_down(const SDL_KeyboardEvent& event, WaitClock::time_point now) {
+void handle_key_down(const SDL_KeyboardEvent& event) {
   const SDL_Keysym& key = event.keysym;
   const bool alt = (key.mod & KMOD_ALT) != 0;
   const bool enter = key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER;
@@ -193,7 +194,7 @@ void handle_key_down(const SDL_KeyboardEvent& event, WaitClock::time_point now) 
   }
   // A held key stays held through the keyboard's repeats; only the
   // characters repeat, as on the real keyboard.
-  if (event.repeat == 0) press(key.scancode, now);
+  if (event.repeat == 0) press(key.scancode);
   const int character = keydown_char(key);
   if (character == NO_CHAR) return;
   if (is_keypad_text(key.scancode)) {
@@ -222,7 +223,7 @@ void handle_window(const SDL_WindowEvent& event) {
   }
 }
 
-void handle(const SDL_Event& event, WaitClock::time_point now) {
+void handle(const SDL_Event& event) {
   // The keypad digit's own character unless text input brought it.
   if (keypad_char != NO_CHAR) {
     if (event.type != SDL_TEXTINPUT) queue_char(static_cast<uint8_t>(keypad_char));
@@ -230,8 +231,8 @@ void handle(const SDL_Event& event, WaitClock::time_point now) {
   }
   switch (event.type) {
     case SDL_QUIT: throw SdlExit{0};
-    case SDL_KEYDOWN: handle_key_down(event.key, now); break;
-    case SDL_KEYUP: release(event.key.keysym.scancode, now); break;
+    case SDL_KEYDOWN: handle_key_down(event.key); break;
+    case SDL_KEYUP: release(event.key.keysym.scancode); break;
     case SDL_TEXTINPUT: handle_text(event.text.text); break;
     case SDL_WINDOWEVENT: handle_window(event.window); break;
     default: break;
@@ -242,29 +243,26 @@ void handle(const SDL_Event& event, WaitClock::time_point now) {
 
 void input_open() {
   scancode_down.fill(false);
-  release_pending.fill(false);
+  stop_release_pending = false;
   keypad_char = NO_CHAR;
   SDL_StartTextInput();
 }
 
 void input_pump() {
-  const auto now = WaitClock::now();
-  last_pump = now;
+  last_pump = WaitClock::now();
   SDL_PumpEvents();
   SDL_Event event;
-  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-    handle(event, now);
-  }
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(event);
   if (keypad_char != NO_CHAR) {
     queue_char(static_cast<uint8_t>(keypad_char));
     keypad_char = NO_CHAR;
   }
-  for (int code = 0; code < CODES; ++code) {
-    const auto c = static_cast<size_t>(code);
-    if (release_pending[c] && now - pressed_at[c] >= MIN_HOLD) {
-      release_pending[c] = false;
-      key_set_held(code, false);
-    }
+}
+
+void input_end_of_frame() {
+  if (stop_release_pending && polls_since_stop > 0) {
+    stop_release_pending = false;
+    key_set_held(KEY_STOP, false);
   }
 }
 
@@ -273,6 +271,9 @@ unsigned input_chars_queued() { return chars_queued; }
 void host_poll() {
   video_mark_changed();
   if (!video_is_open()) return;
+  // Counted before the events are taken in: a press that arrives in this
+  // very call may come after the game has sensed STOP in this frame.
+  if (polls_since_stop < 2) ++polls_since_stop;
   const auto now = WaitClock::now();
   if (now - last_pump < POLL_GAP) return;
   input_pump();
@@ -285,6 +286,7 @@ void host_wait_key() {
     terminal_wait_key();
     return;
   }
+  input_end_of_frame();
   const unsigned before = chars_queued;
   for (;;) {
     input_pump();

@@ -55,6 +55,25 @@ void BM_ComposePlayScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_ComposePlayScreen);
 
+// The graphics pass alone by each method: 0 plain, 1 pixel pairs (the
+// fallback), 2 SSSE3, 3 AVX2; skipped where the processor lacks it.
+void BM_ComposeGraphicsBy(benchmark::State& state) {
+  set_up_play_screen();
+  std::vector<uint32_t> frame(GFX_WIDTH * GFX_HEIGHT);
+  const int method = static_cast<int>(state.range(0));
+  if (!compose_graphics_by(method, frame.data())) {
+    state.SkipWithError("not on this processor");
+    return;
+  }
+  for (auto _ : state) {
+    compose_graphics_by(method, frame.data());
+    benchmark::DoNotOptimize(frame.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(frame.size() * 4));
+}
+BENCHMARK(BM_ComposeGraphicsBy)->DenseRange(0, 3);
+
 // The floor: the same frame written once with memset.
 void BM_ComposeFloorMemset(benchmark::State& state) {
   std::vector<uint32_t> frame(GFX_WIDTH * GFX_HEIGHT);

@@ -43,7 +43,8 @@ void palette_rgb(uint32_t* rgb) {
 // looked up for sixteen indices by one byte shuffle (SSSE3, taken when the
 // processor has it), then the channels are interleaved into pixels.
 __attribute__((target("ssse3"))) void compose_graphics_ssse3(const uint32_t* rgb,
-                                                             const uint8_t* src, uint32_t* out) {
+                                                             const uint8_t* src, uint32_t* out,
+                                                             int count) {
   alignas(16) uint8_t blue[16];
   alignas(16) uint8_t green[16];
   alignas(16) uint8_t red[16];
@@ -57,7 +58,7 @@ __attribute__((target("ssse3"))) void compose_graphics_ssse3(const uint32_t* rgb
   const __m128i r_table = _mm_load_si128(reinterpret_cast<const __m128i*>(red));
   const __m128i low_nibble = _mm_set1_epi8(0x0F);
   const __m128i zero = _mm_setzero_si128();
-  for (int i = 0; i < PIXEL_COUNT; i += 16) {
+  for (int i = 0; i < count; i += 16) {
     const __m128i index =
         _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), low_nibble);
     const __m128i b = _mm_shuffle_epi8(b_table, index);
@@ -82,7 +83,7 @@ __attribute__((target("ssse3"))) void compose_graphics_ssse3(const uint32_t* rgb
 // results hold pixels 0-3|16-19, 4-7|20-23, 8-11|24-27 and 12-15|28-31 and
 // are put back in order by the lane permutes.
 __attribute__((target("avx2"))) void compose_graphics_avx2(const uint32_t* rgb, const uint8_t* src,
-                                                           uint32_t* out) {
+                                                           uint32_t* out, int count) {
   alignas(32) uint8_t blue[32];
   alignas(32) uint8_t green[32];
   alignas(32) uint8_t red[32];
@@ -96,7 +97,7 @@ __attribute__((target("avx2"))) void compose_graphics_avx2(const uint32_t* rgb, 
   const __m256i r_table = _mm256_load_si256(reinterpret_cast<const __m256i*>(red));
   const __m256i low_nibble = _mm256_set1_epi8(0x0F);
   const __m256i zero = _mm256_setzero_si256();
-  for (int i = 0; i < PIXEL_COUNT; i += 32) {
+  for (int i = 0; i < count; i += 32) {
     const __m256i index =
         _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), low_nibble);
     const __m256i b = _mm256_shuffle_epi8(b_table, index);
@@ -122,11 +123,11 @@ __attribute__((target("avx2"))) void compose_graphics_avx2(const uint32_t* rgb, 
 // Two pixels at a time through a table of pixel pairs: pair[a | b << 4]
 // holds pixel a in its low half and pixel b in its high half, which is
 // memory order on a little-endian machine.
-void compose_graphics_pairs(const uint32_t* rgb, const uint8_t* src, uint32_t* out) {
+void compose_graphics_pairs(const uint32_t* rgb, const uint8_t* src, uint32_t* out, int count) {
   uint64_t pair[256];
   for (int a = 0; a < 16; ++a)
     for (int b = 0; b < 16; ++b) pair[a | b << 4] = rgb[a] | static_cast<uint64_t>(rgb[b]) << 32;
-  for (int i = 0; i < PIXEL_COUNT; i += 8) {
+  for (int i = 0; i < count; i += 8) {
     uint64_t eight;
     std::memcpy(&eight, src + i, 8);
     // Each even byte becomes its pixel with the next pixel in the high nibble.
@@ -138,37 +139,78 @@ void compose_graphics_pairs(const uint32_t* rgb, const uint8_t* src, uint32_t* o
   }
 }
 
-// The graphics plane through the palette into `out`.
-void compose_graphics(uint32_t* out) {
-  uint32_t rgb[16];
-  palette_rgb(rgb);
-  const uint8_t* src = gfx_pixels();
+// One pixel at a time, for any machine.
+void compose_graphics_plain(const uint32_t* rgb, const uint8_t* src, uint32_t* out, int count) {
+  for (int i = 0; i < count; ++i) out[i] = rgb[src[i] & 15];
+}
+
+using GraphicsPass = void (*)(const uint32_t* rgb, const uint8_t* src, uint32_t* out, int count);
+
+// The graphics pass of `method` (see compose_graphics_by), or nullptr where
+// this processor cannot run it.
+GraphicsPass graphics_pass(int method) {
+  switch (method) {
+    case 0:
+      return compose_graphics_plain;
+    case 1:
+      return std::endian::native == std::endian::little ? compose_graphics_pairs : nullptr;
 #if defined(__x86_64__) || defined(__i386__)
-  if (__builtin_cpu_supports("avx2")) {
-    compose_graphics_avx2(rgb, src, out);
-    return;
-  }
-  if (__builtin_cpu_supports("ssse3")) {
-    compose_graphics_ssse3(rgb, src, out);
-    return;
-  }
+    case 2:
+      return __builtin_cpu_supports("ssse3") ? compose_graphics_ssse3 : nullptr;
+    case 3:
+      return __builtin_cpu_supports("avx2") ? compose_graphics_avx2 : nullptr;
 #endif
-  if constexpr (std::endian::native == std::endian::little) {
-    compose_graphics_pairs(rgb, src, out);
-  } else {
-    for (int i = 0; i < PIXEL_COUNT; ++i) out[i] = rgb[src[i] & 15];
+    default:
+      return nullptr;
   }
 }
 
-// Lays `width` (8 or 16) columns of glyph rows over the cell at (x, y).
+// The fastest graphics pass this processor runs.
+GraphicsPass best_graphics_pass() {
+  for (int method = 3; method > 0; --method)
+    if (GraphicsPass pass = graphics_pass(method)) return pass;
+  return compose_graphics_plain;
+}
+
+#if defined(__SSE2__)
+// Four pixels of a glyph row: lanes whose bit is set in `bits` take `rgb`.
+inline void blend_four(uint32_t* line, uint32_t bits, __m128i lane_bits, __m128i colour) {
+  const __m128i set =
+      _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(bits)), lane_bits), lane_bits);
+  __m128i* dst = reinterpret_cast<__m128i*>(line);
+  const __m128i old = _mm_loadu_si128(dst);
+  _mm_storeu_si128(dst, _mm_or_si128(_mm_and_si128(set, colour), _mm_andnot_si128(set, old)));
+}
+#endif
+
+// Lays `width` (8 or 16) columns of glyph rows over the cell at (x, y);
+// set bits take `rgb`, clear bits keep what is there.
 void draw_glyph(uint32_t* out, int x, int y, const uint8_t* glyph, int width, uint32_t rgb) {
+#if defined(__SSE2__)
+  const __m128i colour = _mm_set1_epi32(static_cast<int>(rgb));
+  // Bit 15 is the leftmost pixel of a 16-wide row, bit 7 of an 8-wide one.
+  const __m128i lanes[4] = {_mm_setr_epi32(0x8000, 0x4000, 0x2000, 0x1000),
+                            _mm_setr_epi32(0x0800, 0x0400, 0x0200, 0x0100),
+                            _mm_setr_epi32(0x80, 0x40, 0x20, 0x10),
+                            _mm_setr_epi32(0x08, 0x04, 0x02, 0x01)};
+  const int first = width == 16 ? 0 : 2;
   for (int r = 0; r < CELL_H; ++r) {
-    unsigned bits = width == 16 ? (glyph[2 * r] << 8 | glyph[2 * r + 1]) : glyph[r];
+    const uint32_t bits = width == 16 ? (glyph[2 * r] << 8 | glyph[2 * r + 1]) : glyph[r];
     if (bits == 0) continue;
     uint32_t* line = out + (y + r) * GFX_WIDTH + x;
-    for (int k = width - 1; k >= 0; --k, bits >>= 1)
-      if (bits & 1) line[k] = rgb;
+    for (int q = first; q < 4; ++q, line += 4) blend_four(line, bits, lanes[q], colour);
   }
+#else
+  for (int r = 0; r < CELL_H; ++r) {
+    const uint32_t bits = width == 16 ? (glyph[2 * r] << 8 | glyph[2 * r + 1]) : glyph[r];
+    if (bits == 0) continue;
+    uint32_t* line = out + (y + r) * GFX_WIDTH + x;
+    for (int k = 0; k < width; ++k) {
+      const uint32_t set = 0u - (bits >> (width - 1 - k) & 1u);
+      line[k] = (line[k] & ~set) | (rgb & set);
+    }
+  }
+#endif
 }
 
 // The JIS row and cell of a two-byte Shift-JIS code; false for the
@@ -219,32 +261,30 @@ const uint8_t* half_width_glyph(uint16_t code, uint8_t* scratch) {
   return scratch;
 }
 
-// The text plane over what is in `out`.
-void compose_text(uint32_t* out) {
+// One row of the text plane over what is in `out`.
+void compose_text_row(uint32_t* out, int row) {
   uint8_t scratch[CELL_H];
-  for (int row = 1; row <= CON_ROWS; ++row) {
-    const int y = (row - 1) * CELL_H;
-    for (int column = 1; column <= CON_COLUMNS; ++column) {
-      const ConCell& cell = con_cell(column, row);
-      if (cell.code == 0x20 || cell.part == 2) continue;
-      const int x = (column - 1) * CELL_W;
-      const uint32_t rgb = console_rgb(cell.colour);
-      if (cell.part == 1) {
-        int jis_row = 0;
-        int jis_cell = 0;
-        if (!jis_of(cell.code, &jis_row, &jis_cell)) continue;
-        if (const uint8_t* glyph = font_16x16(jis_row, jis_cell))
-          draw_glyph(out, x, y, glyph, 16, rgb);
-        continue;
-      }
-      const uint8_t* glyph = cell.code <= 0xFF ? font_8x16(static_cast<uint8_t>(cell.code))
-                                               : half_width_glyph(cell.code, scratch);
-      if (glyph != nullptr) draw_glyph(out, x, y, glyph, 8, rgb);
+  const int y = (row - 1) * CELL_H;
+  const ConCell* cells = con_row_cells(row);
+  for (int column = 1; column <= CON_COLUMNS; ++column) {
+    const ConCell& cell = cells[column - 1];
+    if (cell.code == 0x20 || cell.part == 2) continue;
+    const int x = (column - 1) * CELL_W;
+    const uint32_t rgb = console_rgb(cell.colour);
+    if (cell.part == 1) {
+      int jis_row = 0;
+      int jis_cell = 0;
+      if (!jis_of(cell.code, &jis_row, &jis_cell)) continue;
+      if (const uint8_t* glyph = font_16x16(jis_row, jis_cell))
+        draw_glyph(out, x, y, glyph, 16, rgb);
+      continue;
     }
+    const uint8_t* glyph = cell.code <= 0xFF ? font_8x16(static_cast<uint8_t>(cell.code))
+                                             : half_width_glyph(cell.code, scratch);
+    if (glyph != nullptr) draw_glyph(out, x, y, glyph, 8, rgb);
   }
-  if (con_cursor_visible()) {
+  if (con_cursor_visible() && con_cursor_row() == row) {
     const int x = (con_cursor_column() - 1) * CELL_W;
-    const int y = (con_cursor_row() - 1) * CELL_H;
     for (int r = CELL_H - 2; r < CELL_H; ++r)
       for (int k = 0; k < CELL_W; ++k) out[(y + r) * GFX_WIDTH + x + k] = CURSOR_RGB;
   }
@@ -253,33 +293,25 @@ void compose_text(uint32_t* out) {
 }  // namespace
 
 bool compose_graphics_by(int method, uint32_t* out) {
+  const GraphicsPass pass = graphics_pass(method);
+  if (pass == nullptr) return false;
+  uint32_t rgb[16];
+  palette_rgb(rgb);
+  pass(rgb, gfx_pixels(), out, PIXEL_COUNT);
+  return true;
+}
+
+// A band of sixteen pixel rows at a time, graphics then text, so that the
+// glyphs land on pixels still in the cache.
+void compose_frame(uint32_t* out) {
+  const GraphicsPass pass = best_graphics_pass();
   uint32_t rgb[16];
   palette_rgb(rgb);
   const uint8_t* src = gfx_pixels();
-  switch (method) {
-    case 0:
-      for (int i = 0; i < PIXEL_COUNT; ++i) out[i] = rgb[src[i] & 15];
-      return true;
-    case 1:
-      if constexpr (std::endian::native != std::endian::little) return false;
-      compose_graphics_pairs(rgb, src, out);
-      return true;
-#if defined(__x86_64__) || defined(__i386__)
-    case 2:
-      if (!__builtin_cpu_supports("ssse3")) return false;
-      compose_graphics_ssse3(rgb, src, out);
-      return true;
-    case 3:
-      if (!__builtin_cpu_supports("avx2")) return false;
-      compose_graphics_avx2(rgb, src, out);
-      return true;
-#endif
-    default:
-      return false;
+  constexpr int BAND = GFX_WIDTH * CELL_H;
+  for (int row = 1; row <= CON_ROWS; ++row) {
+    const int offset = (row - 1) * BAND;
+    pass(rgb, src + offset, out + offset, BAND);
+    compose_text_row(out, row);
   }
-}
-
-void compose_frame(uint32_t* out) {
-  compose_graphics(out);
-  compose_text(out);
 }

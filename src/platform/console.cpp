@@ -343,6 +343,12 @@ const ConCell& con_cell(int column, int row) {
   return con.cells[row - 1][column - 1];
 }
 
+const ConCell* con_row_cells(int row) {
+  if (row < 1) row = 1;
+  if (row > CON_ROWS) row = CON_ROWS;
+  return con.cells[row - 1];
+}
+
 int con_cursor_column() { return con.column + 1; }
 int con_cursor_row() { return con.row + 1; }
 bool con_cursor_visible() { return con.cursor_shown; }

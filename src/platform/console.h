@@ -36,11 +36,13 @@ void con_set_echo(int stream);
 
 // --- for hosts and tests -------------------------------------------------
 struct ConCell {
-  uint16_t code;    // single byte, or lead << 8 | trail; 0x20 for blank
-  uint8_t colour;   // console colour 0..7
-  uint8_t part;     // 0 one-column character, 1 left half, 2 right half
+  uint16_t code;   // single byte, or lead << 8 | trail; 0x20 for blank
+  uint8_t colour;  // console colour 0..7
+  uint8_t part;    // 0 one-column character, 1 left half, 2 right half
 };
 const ConCell& con_cell(int column, int row);  // from 1, like con_goto
+// The 80 cells of a row (from 1, clamped to the screen), column 1 first.
+const ConCell* con_row_cells(int row);
 int con_cursor_column();
 int con_cursor_row();
 bool con_cursor_visible();

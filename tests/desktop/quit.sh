@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Ways out of a game in progress, each with status 0: closing the window (as
 # a window manager's close button does, with WM_DELETE_WINDOW), and the STOP
-# key, tapped as Pause or as F12.
+# key, as Pause or as F12.
 # Usage: quit.sh PATH_OF_KADRIX
 set -u
 game=$(realpath "$1")
@@ -135,10 +135,20 @@ start_round
 "$work/close_window" "$window" || fail "could not send the close request"
 expect_exit 0 5 "closing the window"
 
+# Pause is tapped (many keyboards send its press and release at once), F12
+# held as a finger holds a key. The game senses STOP once a frame, and not
+# while a spark flies, so a press that falls into a spark is tried again.
 for stop in Pause F12; do
   start_round
-  sleep 0.5
-  xdotool key "$stop"
-  expect_exit 0 5 "a tap of $stop"
+  for _ in $(seq 8); do
+    if [ "$stop" = Pause ]; then
+      xdotool key Pause
+    else
+      xdotool keydown F12 sleep 0.2 keyup F12
+    fi
+    sleep 0.5
+    kill -0 "$game_pid" 2>/dev/null || break
+  done
+  expect_exit 0 5 "STOP as $stop"
 done
 echo "PASS: closing the window, Pause and F12 each ended a round in play with status 0"

@@ -63,11 +63,12 @@ constexpr KeyBinding STOP_F12{SDL_SCANCODE_F12, KEY_STOP};
 
 std::array<bool, SDL_NUM_SCANCODES> scancode_down{};
 // Many keyboards send Pause/Break's press and release at once. So that the
-// game still sees the tap, a released STOP stays held until the game has
-// sensed the keys after the press and then waited (the end of a frame).
-// Other keys are sensed as they are, like the real key matrix.
+// game still sees such a tap at its next frame, a STOP stays held at least
+// as long as a finger holds a key. Other keys are sensed as they are, like
+// the real key matrix.
+constexpr auto STOP_MIN_HOLD = std::chrono::milliseconds(150);
 bool stop_release_pending = false;
-unsigned polls_since_stop = 0;
+WaitClock::time_point stop_pressed_at{};
 unsigned chars_queued = 0;
 WaitClock::time_point last_pump{};
 // A keypad digit types text only with NumLock on; its own character waits
@@ -158,17 +159,17 @@ void press(SDL_Scancode scancode) {
   key_set_held(code, true);
   if (code == KEY_STOP) {
     stop_release_pending = false;
-    polls_since_stop = 0;
+    stop_pressed_at = WaitClock::now();
   }
 }
 
 // A physical key came up: released unless another key of the same code is
-// still down; STOP waits for the end of the frame.
+// still down; a short STOP tap is let go later.
 void release(SDL_Scancode scancode) {
   scancode_down[scancode] = false;
   const int code = machine_code(scancode);
   if (code < 0 || code_down(code)) return;
-  if (code == KEY_STOP) {
+  if (code == KEY_STOP && WaitClock::now() - stop_pressed_at < STOP_MIN_HOLD) {
     stop_release_pending = true;
   } else {
     key_set_held(code, false);
@@ -257,10 +258,7 @@ void input_pump() {
     queue_char(static_cast<uint8_t>(keypad_char));
     keypad_char = NO_CHAR;
   }
-}
-
-void input_end_of_frame() {
-  if (stop_release_pending && polls_since_stop > 0) {
+  if (stop_release_pending && last_pump - stop_pressed_at >= STOP_MIN_HOLD) {
     stop_release_pending = false;
     key_set_held(KEY_STOP, false);
   }
@@ -271,9 +269,6 @@ unsigned input_chars_queued() { return chars_queued; }
 void host_poll() {
   video_mark_changed();
   if (!video_is_open()) return;
-  // Counted before the events are taken in: a press that arrives in this
-  // very call may come after the game has sensed STOP in this frame.
-  if (polls_since_stop < 2) ++polls_since_stop;
   const auto now = WaitClock::now();
   if (now - last_pump < POLL_GAP) return;
   input_pump();
@@ -286,7 +281,6 @@ void host_wait_key() {
     terminal_wait_key();
     return;
   }
-  input_end_of_frame();
   const unsigned before = chars_queued;
   for (;;) {
     input_pump();

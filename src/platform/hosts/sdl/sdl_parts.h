@@ -37,8 +37,6 @@ void input_open();
 // Takes in every pending event: keys into the key matrix and the typed-key
 // queue, window events to the window; throws SdlExit when the window closes.
 void input_pump();
-// The game waits, a frame of play is over: a STOP tap it has seen is let go.
-void input_end_of_frame();
 // How many characters the host has queued so far (to tell when a blocking
 // read can end).
 unsigned input_chars_queued();

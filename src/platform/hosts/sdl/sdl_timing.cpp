@@ -21,7 +21,6 @@ void host_wait_ms(int ms) {
     precise_wait_until(deadline);
     return;
   }
-  input_end_of_frame();
   for (;;) {
     input_pump();
     auto now = WaitClock::now();

@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# The beeper reaches the audio device as a square wave of the frequency the
+# game asks for: a player who runs straight up into the frame dies, and the
+# death melody (A2 110 Hz, C3 130 Hz, E3 164 Hz) and the falling tone from
+# 300 Hz are found in what SDL's disk audio driver recorded.
+# Usage: sound.sh PATH_OF_KADRIX
+set -u
+game=$(realpath "$1")
+work=$(mktemp -d)
+xvfb_pid=
+game_pid=
+cleanup() {
+  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  [ -f "$work/out" ] && sed 's/^/  game: /' "$work/out" >&2
+  exit 1
+}
+
+# A virtual X screen on a free display; its picture is kept in an XWD file.
+start_display() {
+  command -v Xvfb >/dev/null || fail "Xvfb is not installed (apt-get install xvfb)"
+  command -v xdotool >/dev/null || fail "xdotool is not installed (apt-get install xdotool)"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -fbdir "$work" \
+    3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb could not start: $(cat "$work/xvfb.log")"
+    sleep 0.1
+  done
+  [ -s "$work/display" ] || fail "Xvfb did not come up within 10 s"
+  export DISPLAY=":$(cat "$work/display")"
+}
+
+# Starts the game in the scratch directory (it writes its ranking there).
+start_game() {
+  cd "$work" || fail "no scratch directory"
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" "$game" "$@" >"$work/out" 2>&1 &
+  game_pid=$!
+}
+
+# Waits for the window titled KADRIX and gives it the keyboard.
+find_window() {
+  for _ in $(seq 100); do
+    window=$(xdotool search --name '^KADRIX$' 2>/dev/null | head -1)
+    [ -n "$window" ] && break
+    kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window opened"
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no window titled KADRIX within 10 s"
+  xdotool windowfocus --sync "$window" 2>/dev/null
+}
+
+# How many screen pixels show the colour RRGGBB (lower-case hex).
+count_colour() {
+  local screen="$work/Xvfb_screen0" header colours
+  header=$(od -An -tu4 --endian=big -j0 -N4 "$screen" | tr -d ' ')
+  colours=$(od -An -tu4 --endian=big -j76 -N4 "$screen" | tr -d ' ')
+  tail -c +$((header + colours * 12 + 1)) "$screen" | od -An -v -tx4 -w4 | grep -c "$1\$"
+}
+
+# Waits until at least MIN pixels show the colour, for up to 10 s.
+wait_for_colour() {
+  local colour=$1 min=$2 what=$3 seen=0
+  for _ in $(seq 50); do
+    seen=$(count_colour "$colour")
+    [ "$seen" -ge "$min" ] && return 0
+    sleep 0.2
+  done
+  fail "$what: $seen pixels of #$colour on the screen, expected at least $min"
+}
+
+# Waits up to SECONDS for the game to end and checks its exit status.
+expect_exit() {
+  local want=$1 seconds=$2 status
+  for _ in $(seq $((seconds * 10))); do
+    kill -0 "$game_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$game_pid" 2>/dev/null && fail "the game still runs $seconds s after it should have ended"
+  wait "$game_pid"
+  status=$?
+  game_pid=
+  [ "$status" -eq "$want" ] || fail "exit status $status, expected $want"
+}
+
+# Asks a window to close the way a window manager does.
+build_closer() {
+  cat >"$work/close_window.c" <<'CODE'
+#include <X11/Xlib.h>
+#include <stdlib.h>
+int main(int argc, char** argv) {
+  Display* display = XOpenDisplay(NULL);
+  if (display == NULL || argc < 2) return 2;
+  Window window = (Window)strtoul(argv[1], NULL, 0);
+  XEvent event = {0};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return 0;
+}
+CODE
+  local cc
+  cc=$(command -v cc || command -v gcc || command -v clang) || fail "no C compiler to build the closer"
+  "$cc" -o "$work/close_window" "$work/close_window.c" -lX11 2>"$work/cc.log" ||
+    fail "the closer did not build (libx11-dev comes with libsdl2-dev): $(cat "$work/cc.log")"
+}
+
+# The steady tones of the recording (48 kHz mono 32-bit float), one a line:
+# frequency in Hz and the number of whole periods it lasted. A period is
+# measured between rising zero crossings; a tone is a run of at least 8
+# periods that agree within 1 %.
+steady_tones() {
+  od -An -v -f -w4 "$work/audio.raw" | awk -v rate=48000 '
+    { x = $1 + 0 }
+    x < -0.02 { armed = 1 }
+    armed && prev <= 0 && x > 0 {
+      at = (n - 1) + (-prev) / (x - prev)
+      if (have) {
+        p = at - last
+        if (count > 0 && (p - sum / count) ^ 2 < (0.01 * sum / count) ^ 2) { sum += p; count++ }
+        else { if (count >= 8) printf "%.1f %d\n", rate * count / sum, count; sum = p; count = 1 }
+      }
+      last = at; have = 1; armed = 0
+    }
+    { prev = x; n++ }
+    END { if (count >= 8) printf "%.1f %d\n", rate * count / sum, count }'
+}
+
+# True when a steady tone within 2 % of HZ lasted at least PERIODS periods.
+has_tone() {
+  awk -v hz="$1" -v periods="$2" '
+    ($1 - hz) ^ 2 <= (0.02 * hz) ^ 2 && $2 >= periods { found = 1 }
+    END { exit !found }' "$work/tones"
+}
+
+# The falling tone: a steady stretch between 200 and 300 Hz.
+has_falling_tone() {
+  awk '$1 >= 200 && $1 <= 300 { found = 1 } END { exit !found }' "$work/tones"
+}
+
+# The shape of the sound: the peak level, and the share of sounding samples
+# that stand within 10 % of it (nearly all for a square wave, under a third
+# for a sine).
+wave_shape() {
+  od -An -v -f -w4 "$work/audio.raw" | awk '
+    { x = $1 < 0 ? -$1 : $1; if (x > 0.01) { v[m++] = x; if (x > peak) peak = x } }
+    END {
+      for (i = 0; i < m; i++) if (v[i] >= 0.9 * peak) flat++
+      printf "%.3f %.3f\n", peak, m ? flat / m : 0 }'
+}
+
+start_display
+build_closer
+start_game Bob
+find_window
+wait_for_colour 88ff88 1000 "the title KADRIX"
+xdotool key Return
+wait_for_colour cc00cc 5000 "the playfield frame"
+# Straight up from the start block: the cut runs into the frame (or the
+# enemy meets it first); either way the death melody plays.
+xdotool keydown Up
+found=
+for _ in $(seq 40); do
+  sleep 0.5
+  steady_tones >"$work/tones"
+  if has_tone 110 10 && has_tone 130 12 && has_tone 164 15 && has_falling_tone; then
+    found=1
+    break
+  fi
+done
+xdotool keyup Up
+"$work/close_window" "$window" || fail "could not send the close request"
+expect_exit 0 5 "closing the window"
+if [ -z "$found" ]; then
+  echo "steady tones recorded:" >&2
+  sed 's/^/  /' "$work/tones" >&2
+  fail "the death melody 110, 130, 164 Hz and the falling tone were not all heard"
+fi
+read -r peak flat <<<"$(wave_shape)"
+awk -v p="$peak" 'BEGIN { exit !(p >= 0.05 && p <= 0.5) }' ||
+  fail "the peak level $peak is not a moderate volume (0.05 to 0.5)"
+awk -v f="$flat" 'BEGIN { exit !(f >= 0.8) }' ||
+  fail "only $flat of the sounding samples stand at the peak level: not a square wave"
+echo "PASS: the death melody and the falling tone were heard as square waves (peak $peak, $flat flat)"

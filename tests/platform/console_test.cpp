@@ -261,6 +261,21 @@ TEST_F(Console, ResetForgetsAHalfCharacterAndAnOpenSequence) {
   EXPECT_TRUE(con_cursor_visible());
 }
 
+TEST_F(Console, AFileCopiedByteByByteLeavesTheCursorOnItsEndOfFileByte) {
+  // The panic screen copies its file a byte at a time, then one 0xFF, then
+  // steps back onto it.
+  const std::string file = "\x8c\xbb\x8d\xdd\n\nA:\\>";
+  for (char byte : file) con_write(&byte, 1);
+  const char end_of_file = '\xFF';
+  con_write(&end_of_file, 1);
+  con_print("\x1b[1D\x1b[>5l");
+  EXPECT_EQ(row_bytes(1), "\x8c\xbb\x8d\xdd");
+  EXPECT_EQ(con_cell(5, 3).code, 0xFF);
+  EXPECT_EQ(con_cursor_column(), 5);
+  EXPECT_EQ(con_cursor_row(), 3);
+  EXPECT_TRUE(con_cursor_visible());
+}
+
 TEST_F(Console, BelBeepsAndPrintsNothing) {
   const headless::Result result = run_headless("", [] {
     con_print("a\ab");

@@ -43,8 +43,16 @@ void BM_precise_wait(benchmark::State& state) {
   state.counters["cpu_share_pct"] = 100.0 * cpu_total / waits / (ms * 1000.0);
 }
 
-BENCHMARK(BM_precise_wait)->Arg(1)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_precise_wait)->Arg(10)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_precise_wait)
+    ->Arg(1)
+    ->Iterations(1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_precise_wait)
+    ->Arg(10)
+    ->Iterations(200)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_precise_wait)->Arg(50)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

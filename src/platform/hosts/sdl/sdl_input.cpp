@@ -103,30 +103,53 @@ void queue_char(uint8_t character) {
 // text (that arrives as SDL_TEXTINPUT) or is a modifier.
 int keydown_char(const SDL_Keysym& key) {
   switch (key.scancode) {
-    case SDL_SCANCODE_ESCAPE: return CHAR_ESC;
+    case SDL_SCANCODE_ESCAPE:
+      return CHAR_ESC;
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_RETURN2:
-    case SDL_SCANCODE_KP_ENTER: return CHAR_RETURN;
-    case SDL_SCANCODE_BACKSPACE: return CHAR_BACKSPACE;
-    case SDL_SCANCODE_TAB: return CHAR_TAB;
-    case SDL_SCANCODE_DELETE: return CHAR_DELETE;
-    case SDL_SCANCODE_UP: return CHAR_UP;
-    case SDL_SCANCODE_DOWN: return CHAR_DOWN;
-    case SDL_SCANCODE_LEFT: return CHAR_LEFT;
-    case SDL_SCANCODE_RIGHT: return CHAR_RIGHT;
+    case SDL_SCANCODE_KP_ENTER:
+      return CHAR_RETURN;
+    case SDL_SCANCODE_BACKSPACE:
+      return CHAR_BACKSPACE;
+    case SDL_SCANCODE_TAB:
+      return CHAR_TAB;
+    case SDL_SCANCODE_DELETE:
+      return CHAR_DELETE;
+    case SDL_SCANCODE_UP:
+      return CHAR_UP;
+    case SDL_SCANCODE_DOWN:
+      return CHAR_DOWN;
+    case SDL_SCANCODE_LEFT:
+      return CHAR_LEFT;
+    case SDL_SCANCODE_RIGHT:
+      return CHAR_RIGHT;
     case SDL_SCANCODE_PAUSE:
-    case SDL_SCANCODE_F12: return CHAR_STOP;
-    case SDL_SCANCODE_KP_1: case SDL_SCANCODE_KP_2: case SDL_SCANCODE_KP_3:
-    case SDL_SCANCODE_KP_4: case SDL_SCANCODE_KP_5: case SDL_SCANCODE_KP_6:
-    case SDL_SCANCODE_KP_7: case SDL_SCANCODE_KP_8: case SDL_SCANCODE_KP_9:
+    case SDL_SCANCODE_F12:
+      return CHAR_STOP;
+    case SDL_SCANCODE_KP_1:
+    case SDL_SCANCODE_KP_2:
+    case SDL_SCANCODE_KP_3:
+    case SDL_SCANCODE_KP_4:
+    case SDL_SCANCODE_KP_5:
+    case SDL_SCANCODE_KP_6:
+    case SDL_SCANCODE_KP_7:
+    case SDL_SCANCODE_KP_8:
+    case SDL_SCANCODE_KP_9:
       return '1' + (key.scancode - SDL_SCANCODE_KP_1);
-    case SDL_SCANCODE_KP_0: return '0';
-    case SDL_SCANCODE_KP_PERIOD: return '.';
-    case SDL_SCANCODE_KP_DIVIDE: return '/';
-    case SDL_SCANCODE_KP_MULTIPLY: return '*';
-    case SDL_SCANCODE_KP_MINUS: return '-';
-    case SDL_SCANCODE_KP_PLUS: return '+';
-    default: break;
+    case SDL_SCANCODE_KP_0:
+      return '0';
+    case SDL_SCANCODE_KP_PERIOD:
+      return '.';
+    case SDL_SCANCODE_KP_DIVIDE:
+      return '/';
+    case SDL_SCANCODE_KP_MULTIPLY:
+      return '*';
+    case SDL_SCANCODE_KP_MINUS:
+      return '-';
+    case SDL_SCANCODE_KP_PLUS:
+      return '+';
+    default:
+      break;
   }
   if (key.scancode >= SDL_SCANCODE_LCTRL && key.scancode <= SDL_SCANCODE_RGUI) return NO_CHAR;
   if (key.scancode == SDL_SCANCODE_CAPSLOCK || key.scancode == SDL_SCANCODE_NUMLOCKCLEAR ||
@@ -212,15 +235,20 @@ void handle_text(const char* utf8) {
 
 void handle_window(const SDL_WindowEvent& event) {
   switch (event.event) {
-    case SDL_WINDOWEVENT_FOCUS_LOST: release_all(); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      release_all();
+      break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_RESIZED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_MOVED:
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_MAXIMIZED: video_mark_damaged(); break;
-    default: break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      video_mark_damaged();
+      break;
+    default:
+      break;
   }
 }
 
@@ -231,12 +259,22 @@ void handle(const SDL_Event& event) {
     keypad_char = NO_CHAR;
   }
   switch (event.type) {
-    case SDL_QUIT: throw SdlExit{0};
-    case SDL_KEYDOWN: handle_key_down(event.key); break;
-    case SDL_KEYUP: release(event.key.keysym.scancode); break;
-    case SDL_TEXTINPUT: handle_text(event.text.text); break;
-    case SDL_WINDOWEVENT: handle_window(event.window); break;
-    default: break;
+    case SDL_QUIT:
+      throw SdlExit{0};
+    case SDL_KEYDOWN:
+      handle_key_down(event.key);
+      break;
+    case SDL_KEYUP:
+      release(event.key.keysym.scancode);
+      break;
+    case SDL_TEXTINPUT:
+      handle_text(event.text.text);
+      break;
+    case SDL_WINDOWEVENT:
+      handle_window(event.window);
+      break;
+    default:
+      break;
   }
 }
 

@@ -23,8 +23,8 @@ SDL_Texture* texture = nullptr;
 std::array<uint32_t, PIXELS> composed;
 std::array<uint32_t, PIXELS> shown;
 
-bool changed = true;   // the game ran since the last compose
-bool damaged = true;   // the window must be drawn again whatever the picture
+bool changed = true;  // the game ran since the last compose
+bool damaged = true;  // the window must be drawn again whatever the picture
 bool ever_shown = false;
 // The last compose or present: the picture is looked at once a refresh.
 WaitClock::time_point last_look{};
@@ -88,9 +88,9 @@ void draw_window() {
 bool video_open() {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   const int scale = opening_scale();
-  window = SDL_CreateWindow("KADRIX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                            GFX_WIDTH * scale, GFX_HEIGHT * scale,
-                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  window =
+      SDL_CreateWindow("KADRIX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, GFX_WIDTH * scale,
+                       GFX_HEIGHT * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window == nullptr) return false;
   // Presents are paced here, not by the driver: a blocking present would
   // spoil the millisecond waits of the game.
@@ -168,8 +168,8 @@ WaitClock::duration video_refresh_period() { return refresh; }
 
 void video_toggle_fullscreen() {
   if (window == nullptr) return;
-  const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
-                    SDL_WINDOW_FULLSCREEN_DESKTOP;
+  const bool full =
+      (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   damaged = true;
 }

@@ -153,6 +153,110 @@ TEST(CaptureArea, AURoundTheEnemyCapturesTheOutsideAndClearsTheLevel) {
   EXPECT_EQ(px({10, 58}), COLOR_CLAIMED);
 }
 
+TEST(CaptureArea, AUTriesItsInsideFirstEvenWhereItsLastLegBendsAway) {
+  // A U whose last leg starts at a bend away from the line's start: walked
+  // back, that leg has claimed ground on its outer side first, but the inside
+  // of the U is tried first. The side tried first shows in the enemy's body:
+  // a side that held the enemy is emptied again, body cells and all.
+  const std::vector<Point> down_and_up = {{202, 102}, {202, 250}, {350, 250},
+                                          {350, 178}, {302, 178}, {302, 102}};
+  const std::vector<Point> right_and_left = {{102, 202}, {250, 202}, {250, 350},
+                                             {178, 350}, {178, 302}, {102, 302}};
+  struct Case {
+    const char* what;
+    const std::vector<Point>& cut;
+    Point network_from, network_to;  // the line the U hangs from
+    Point inside, pocket, outside;   // the inside, the inside's step, the outside
+    Point enemy;
+    int16_t result;
+  };
+  const Case cases[] = {
+      {"vertical, enemy outside",
+       down_and_up,
+       {102, 102},
+       {502, 102},
+       {250, 200},
+       {320, 220},
+       {320, 150},
+       {450, 300},
+       0},
+      {"vertical, enemy inside",
+       down_and_up,
+       {102, 102},
+       {502, 102},
+       {250, 150},
+       {320, 220},
+       {320, 150},
+       {252, 200},
+       1},
+      {"horizontal, enemy outside",
+       right_and_left,
+       {102, 102},
+       {102, 382},
+       {200, 250},
+       {220, 320},
+       {150, 320},
+       {450, 300},
+       0},
+      {"horizontal, enemy inside",
+       right_and_left,
+       {102, 102},
+       {102, 382},
+       {150, 250},
+       {220, 320},
+       {150, 320},
+       {200, 252},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool enemy_inside = c.result == 1;
+    int16_t result = -1;
+    run_headless("", [&] {
+      empty_field();
+      claimed_line(c.network_from, c.network_to);
+      finished_cut(c.cut);
+      enemy_at(c.enemy);
+      result = capture_area();
+    });
+    EXPECT_EQ(result, c.result);
+    const int inside = enemy_inside ? COLOR_EMPTY : COLOR_CUT;
+    const int outside = enemy_inside ? COLOR_CUT : COLOR_EMPTY;
+    EXPECT_EQ(px(c.inside), inside);
+    EXPECT_EQ(px(c.pocket), inside);
+    EXPECT_EQ(px(c.outside), outside);
+    EXPECT_EQ(px(c.enemy), COLOR_EDGE);
+    // The inside was tried first: emptied with the body in it when it held the
+    // enemy, and the outside never filled and emptied when it did not.
+    EXPECT_EQ(px({c.enemy.x - 4, c.enemy.y - 4}), enemy_inside ? COLOR_EMPTY : COLOR_EDGE);
+    EXPECT_EQ(px({c.enemy.x - 28, c.enemy.y - 28}), enemy_inside ? COLOR_EMPTY : COLOR_EDGE);
+  }
+}
+
+TEST(CaptureArea, ALineThatArrivesTheWayItLeftTakesItsFirstSideFromTheWalk) {
+  // Down into the box (102, 102)-(502, 302), right, down, back left a little
+  // and down onto its bottom. Walked back, the last leg has the short stretch
+  // at y 202 on its right: the right-hand area is tried first. The start lies
+  // to the left of the end, the side a U would take.
+  int16_t result = -1;
+  run_headless("", [&] {
+    empty_field();
+    claimed_box(102, 102, 502, 302);
+    finished_cut({{202, 102}, {202, 150}, {350, 150}, {350, 202}, {302, 202}, {302, 302}});
+    enemy_at({150, 250});
+    result = capture_area();
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(px({450, 200}), COLOR_CUT);
+  EXPECT_EQ(px({250, 120}), COLOR_CUT);
+  EXPECT_EQ(px({320, 250}), COLOR_CUT);
+  EXPECT_EQ(px({250, 250}), COLOR_EMPTY);
+  EXPECT_EQ(px({320, 180}), COLOR_EMPTY);
+  // The enemy's side was never filled and emptied: its body is whole.
+  EXPECT_EQ(px({146, 246}), COLOR_EDGE);
+  EXPECT_EQ(px({122, 222}), COLOR_EDGE);
+}
+
 TEST(CaptureArea, AStraightCutAcrossABoxFillsTowardsTheMiddleFirst) {
   struct Case {
     Point from, to;   // the cut

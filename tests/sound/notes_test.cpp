@@ -112,6 +112,11 @@ TEST(PlayNotes, MarksRestsSharpsAndTempoLetters) {
        "11",
        {"0 on 698", "25 off", "30 on 1046", "55 off"},
        60},
+      // A sharp or a rest waits through skipped positions for the next note.
+      {"a sharp waits through a skipped blank", "_ C", "SM1", {"0 on 554", "66 off"}, 79},
+      {"a sharp waits through an octave mark", "_<C", "1", {"0 on 277", "25 off"}, 30},
+      {"a rest waits through a skipped blank", "R C", "SM1", {"66 off"}, 79},
+      {"a rest taken with a tempo letter silences the next note", "RC", "M1", {"66 off"}, 79},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -119,6 +124,29 @@ TEST(PlayNotes, MarksRestsSharpsAndTempoLetters) {
     EXPECT_EQ(p.run.tones, c.tones);
     EXPECT_EQ(p.run.end_ms, c.total_ms);
     EXPECT_EQ(p.tone_after, 0);
+  }
+}
+
+TEST(PlayNotes, BothTablesSoundEveryLetterOneOctaveUp) {
+  // ">" brings the octave divisor to 1: every letter at its table frequency.
+  struct Case {
+    const char* notes;
+    std::vector<int> hz;
+  };
+  const Case cases[] = {
+      {">ABCDEFG", {1760, 1976, 1047, 1175, 1319, 1397, 1568}},
+      {">_A_B_C_D_E_F_G", {1865, 2093, 1109, 1246, 1397, 1480, 1661}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.notes);
+    Tones expected;
+    for (size_t i = 0; i < c.hz.size(); ++i) {
+      expected.push_back(std::to_string(30 * i) + " on " + std::to_string(c.hz[i]));
+      expected.push_back(std::to_string(30 * i + 25) + " off");
+    }
+    const Played p = play(c.notes, "1111111");
+    EXPECT_EQ(p.run.tones, expected);
+    EXPECT_EQ(p.run.end_ms, 210);
   }
 }
 

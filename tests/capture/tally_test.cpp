@@ -78,6 +78,58 @@ TEST(Tally, CountsEveryPointThatIsNotOpenFieldAndMarksThemAll) {
   EXPECT_EQ(pixels_of(15, 504, 0, 623, 31), 0);
 }
 
+// The pixels of the tally's HUD part, x 504 to 623.
+std::vector<int> tally_hud() {
+  std::vector<int> pixels;
+  for (int y = 0; y <= 31; ++y) {
+    for (int x = 504; x <= 623; ++x) pixels.push_back(gfx_get_pixel(x, y));
+  }
+  return pixels;
+}
+
+TEST(Tally, TheLabelAndTheRunningCountStandRightOfTheScore) {
+  // Stopped half-way through the grid: "+" at 528 and the count in the box
+  // at 552, as the text "+N" at 528 would show them.
+  struct Case {
+    int claimed;
+    const char* shown;
+  };
+  for (const Case c : {Case{0, "+0"}, Case{2, "+2"}, Case{7, "+7"}}) {
+    SCOPED_TRACE(c.shown);
+    run_headless("", [&] {
+      empty_field();
+      gfx_set_colour(15);
+      gfx_text(528, 0, c.shown);
+    });
+    const std::vector<int> expected = tally_hud();
+    ASSERT_GT(std::count(expected.begin(), expected.end(), 15), 0);
+    headless::Config during;
+    during.until_ms = 1500 + 30 * c.claimed;  // 50 points walked
+    run_headless(
+        "",
+        [&] {
+          empty_field();
+          claim_points(c.claimed);
+          tally_round(0);
+        },
+        during);
+    EXPECT_EQ(tally_hud(), expected);
+  }
+}
+
+TEST(Tally, ATallyWithNothingClaimedIsSilentUntilTheClosingMelody) {
+  int16_t score = 0;
+  const headless::Result r = run_headless("", [&] {
+    empty_field();
+    game.score = 250;
+    tally_round(1);
+    score = game.score;
+  });
+  EXPECT_EQ(r.tones, Tones({"0 off", "4500 on 784", "4833 off", "4899 on 659", "5232 off"}));
+  EXPECT_EQ(r.end_ms, 7298);
+  EXPECT_EQ(score, 250);
+}
+
 TEST(Tally, EachClaimedPointSoundsHigherAndTheTallyTakesItsTime) {
   // Points 0 and 2 of the first row claimed, the other 98 open.
   const Tones expected = {"0 off",       "0 on 520", "60 off",      "90 on 540", "150 off",

@@ -49,9 +49,13 @@ int16_t move_enemy() {
 
   set_solid_fill(COLOR_EDGE);
   const int draw = random_scaled(1200);
-  if (draw < game.level + 1) {
+  // The reversal bounds are 16-bit numbers and wrap like them at the far
+  // ends of the level's range.
+  const int16_t reverse_x_below = static_cast<int16_t>(game.level + 1);
+  const int16_t reverse_y_below = static_cast<int16_t>(2 * game.level + 2);
+  if (draw < reverse_x_below) {
     game.enemy_dx = static_cast<int16_t>(-game.enemy_dx);
-  } else if (draw < 2 * game.level + 2) {
+  } else if (draw < reverse_y_below) {
     game.enemy_dy = static_cast<int16_t>(-game.enemy_dy);
   } else if (draw > game.spark_threshold) {
     if (fire_spark() == ROUND_ENDED) return ROUND_ENDED;

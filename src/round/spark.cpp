@@ -32,7 +32,10 @@ int16_t fire_spark() {
   game.probe_x = static_cast<int16_t>(game.probe_x + shift * sx);
   game.probe_y = static_cast<int16_t>(game.probe_y + shift * sy);
 
-  const int16_t length = static_cast<int16_t>(random_scaled(game.level + 30) + game.level / 10 + 2);
+  // level + 30 is a 16-bit number: past level 32737 it wraps below 0 and the
+  // draw with it.
+  const int16_t length_range = static_cast<int16_t>(game.level + 30);
+  const int16_t length = static_cast<int16_t>(random_scaled(length_range) + game.level / 10 + 2);
 
   // A spark that would start on, or run at once into, ground that is not open
   // is not fired at all.

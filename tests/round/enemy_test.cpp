@@ -222,6 +222,7 @@ TEST(Enemy, CrossingASparkLineLeavesAGapInItWhenTheTailPasses) {
 
 struct DrawCase {
   const char* name;
+  int16_t level;
   int low, high;   // the direction draw lies in low..high
   int16_t dx, dy;  // the direction afterwards, from (2, 2)
   bool spark;
@@ -235,6 +236,7 @@ TEST_P(DirectionDraw, ReversesAnAxisOrFiresASpark) {
   int16_t head[2] = {};
   const headless::Result r = run_headless("", [&] {
     enter_game();
+    game.level = c.level;
     set_up_enemy(200, 200, 2, 2);
     ASSERT_TRUE(seed_direction_draw([&](int v) { return v >= c.low && v <= c.high; }));
     ASSERT_EQ(move_enemy(), ROUND_GOES_ON);
@@ -249,13 +251,20 @@ TEST_P(DirectionDraw, ReversesAnAxisOrFiresASpark) {
   EXPECT_EQ(!r.tones.empty(), c.spark);
 }
 
-INSTANTIATE_TEST_SUITE_P(Enemy, DirectionDraw,
-                         testing::Values(DrawCase{"reverse_x", 0, 1, -2, 2, false},
-                                         DrawCase{"reverse_y", 2, 3, 2, -2, false},
-                                         DrawCase{"plain", 4, 1198, 2, 2, false},
-                                         DrawCase{"spark_above_the_threshold", 1199, 1199, 2, 2,
-                                                  true}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Enemy, DirectionDraw,
+    testing::Values(DrawCase{"reverse_x", 1, 0, 1, -2, 2, false},
+                    DrawCase{"reverse_y", 1, 2, 3, 2, -2, false},
+                    DrawCase{"plain", 1, 4, 1198, 2, 2, false},
+                    DrawCase{"spark_above_the_threshold", 1, 1199, 1199, 2, 2, true},
+                    // The level's bounds are 16-bit numbers: at 32767,
+                    // level + 1 and 2 x level + 2 wrap to -32768 and 0,
+                    // so no draw reverses the chain.
+                    DrawCase{"level_32767_never_reverses", 32767, 0, 1160, 2, 2, false},
+                    // At -16386, 2 x level + 2 wraps to 32766: every draw
+                    // reverses the vertical axis and none fires a spark.
+                    DrawCase{"level_minus_16386_always_reverses_y", -16386, 0, 1199, 2, -2, false}),
+    CaseName());
 
 TEST(Enemy, ARandomDirectionIsEitherDiagonalOnEachAxis) {
   std::vector<std::pair<int, int>> seen;

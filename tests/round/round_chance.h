@@ -6,9 +6,11 @@
 
 #include "platform/machine.h"
 
-// rand15() * n / 32768, the product in 32 bits: the game's random choice.
+// rand15() * n / 32768 rounded down, the product in 32 bits: the game's
+// random choice (below 0 when n is).
 inline int scaled_draw(int n) {
-  return static_cast<int>(static_cast<int32_t>(rand15()) * n / 32768);
+  const int32_t product = static_cast<int32_t>(rand15()) * n;
+  return static_cast<int>(product >= 0 ? product / 32768 : -((-product + 32767) / 32768));
 }
 
 // Seeds the generator with the first seed for which `wanted` holds of the

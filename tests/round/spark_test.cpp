@@ -33,7 +33,9 @@ SparkPlan next_spark() {
   const int k = scaled_draw(3) - 1;
   p.x += k * p.sx;
   p.y += k * p.sy;
-  p.length = scaled_draw(game.level + 30) + game.level / 10 + 2;
+  // level + 30 and the length are 16-bit numbers, as in the game.
+  const int draw = scaled_draw(static_cast<int16_t>(game.level + 30));
+  p.length = static_cast<int16_t>(draw + game.level / 10 + 2);
   return p;
 }
 
@@ -48,7 +50,7 @@ bool seed_spark(const std::function<bool(const SparkPlan&)>& wanted, SparkPlan& 
 // A spark in the open field running right, far from every bound.
 bool open_rightward(const SparkPlan& p, int min_length) {
   return p.sx == 2 && p.x >= 100 && p.x <= 400 && p.y >= 100 && p.y <= 300 &&
-         p.length >= min_length;
+         p.length >= min_length && p.x + 2 * p.length <= 620;
 }
 
 // An empty round at `level`; the spark is fired as the enemy's draw fires it,
@@ -101,12 +103,16 @@ TEST_P(SparkRun, PaintsItsLengthWithARisingTone) {
   EXPECT_EQ(r.end_ms, c.ms_per_cell * plan.length);
 }
 
-INSTANTIATE_TEST_SUITE_P(Spark, SparkRun,
-                         testing::Values(ToneCase{"level_1", 1, "", 1, 28},
-                                         ToneCase{"level_20", 20, "", 1, 28},
-                                         ToneCase{"fast_with_shift", 1, "SHIFT", 1, 6},
-                                         ToneCase{"silent_but_as_slow", 1, "", 0, 28}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Spark, SparkRun,
+    testing::Values(ToneCase{"level_1", 1, "", 1, 28}, ToneCase{"level_20", 20, "", 1, 28},
+                    ToneCase{"fast_with_shift", 1, "SHIFT", 1, 6},
+                    ToneCase{"silent_but_as_slow", 1, "", 0, 28},
+                    // level + 30 wraps to -32739: the length draw is
+                    // negative and only level / 10 + 2 = 3278 makes up for
+                    // it, so some sparks at this level are short.
+                    ToneCase{"level_32767_wraps_its_length", 32767, "", 1, 28}),
+    CaseName());
 
 TEST(Spark, LengthsRunFromTheLevelsFloor) {
   // Level 20: 4 to 53 cells; a spark of the shortest length exists.

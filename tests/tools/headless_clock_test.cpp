@@ -210,6 +210,19 @@ TEST(HeadlessClock, TheRunEndsWithTheStatusOfItsEnd) {
          return 0;
        },
        headless::STATUS_UNTIL_REACHED, 100},
+      // The clock stands at 0 from the start: a read there has reached --until 0.
+      {"a read at once under --until 0", "", 0,
+       [] {
+         key_get();
+         return 0;
+       },
+       headless::STATUS_UNTIL_REACHED, 0},
+      {"a read at once under --until 0 with typing to come", "300 type A\n", 0,
+       [] {
+         key_get();
+         return 0;
+       },
+       headless::STATUS_UNTIL_REACHED, 0},
       {"a body that returns before --until", "", 100,
        [] {
          wait_ms(99);

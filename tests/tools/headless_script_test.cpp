@@ -121,6 +121,31 @@ TEST(HeadlessScript, CommentsAndBlankLinesCountAsLinesButMakeNoEvents) {
   EXPECT_EQ(script.events[2].ms, 40);
 }
 
+TEST(HeadlessScript, AScriptSavedWithAByteOrderMarkReadsAsWithout) {
+  // Editors on other systems start a UTF-8 file with EF BB BF.
+  const char* texts[] = {
+      "\xEF\xBB\xBF"
+      "0 type \xE3\x81\x9F\\r\r\n40 down SPACE",
+      "\xEF\xBB\xBF# a comment first\n0 type \xE3\x81\x9F\\r\n40 down SPACE\n"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    headless::Script script;
+    std::string error;
+    ASSERT_TRUE(headless::parse_script(text, script, error)) << error;
+    ASSERT_EQ(script.events.size(), 2u);
+    EXPECT_EQ(script.events[0].bytes, "\x82\xbd\r");
+    EXPECT_EQ(script.events[1].ms, 40);
+  }
+  // Only at the very start: elsewhere the same bytes are a bad time.
+  headless::Script script;
+  std::string error;
+  EXPECT_FALSE(
+      headless::parse_script("0 down SPACE\n\xEF\xBB\xBF"
+                             "5 up SPACE",
+                             script, error));
+  EXPECT_EQ(error.rfind("line 2: bad time", 0), 0u) << error;
+}
+
 TEST(HeadlessScript, AnEmptyScriptHasNoEvents) {
   headless::Script script;
   std::string error;

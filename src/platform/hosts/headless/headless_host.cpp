@@ -156,6 +156,9 @@ void host_wait_key() {
     std::fputs("kadrix headless host: a key read outside headless::run\n", stderr);
     std::abort();
   }
+  // The clock stands at 0 before the first wait: --until 0 is reached there.
+  const std::optional<int64_t>& until = state.config->until_ms;
+  if (until && state.now >= *until) throw headless::RunEnded{headless::STATUS_UNTIL_REACHED};
   const std::vector<headless::Event>& events = state.config->script.events;
   size_t i = state.next_event;
   while (i < events.size() && !headless::queues_character(events[i])) ++i;

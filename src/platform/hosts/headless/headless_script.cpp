@@ -187,6 +187,8 @@ bool parse_script(std::string_view text, Script& out, std::string& error) {
   Script script;
   int line_number = 0;
   size_t start = 0;
+  // A script saved by an editor that marks UTF-8 files begins with EF BB BF.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") start = 3;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();

@@ -167,7 +167,12 @@ build_closer
 start_game Bob
 find_window
 wait_for_colour 88ff88 1000 "the title KADRIX"
-xdotool key Return
+# SPACE as the title asks, held as a finger holds it: the press that starts
+# the game must not be sensed at the first frame, where SPACE opens the
+# panic screen and hides the playfield.
+xdotool keydown space
+sleep 0.25
+xdotool keyup space
 wait_for_colour cc00cc 5000 "the playfield frame"
 # Straight up from the start block: the cut runs into the frame (or the
 # enemy meets it first); either way the death melody plays.

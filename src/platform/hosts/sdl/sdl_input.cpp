@@ -62,6 +62,15 @@ constexpr std::array<KeyBinding, 15> BINDINGS{{
 constexpr KeyBinding STOP_F12{SDL_SCANCODE_F12, KEY_STOP};
 
 std::array<bool, SDL_NUM_SCANCODES> scancode_down{};
+// A key pressed to answer a waiting prompt ("HIT SPACE to START", the
+// ranking's question, a dialog) is used up by that answer: it is not sensed
+// as held until it is pressed again. The game sets up its round in no time
+// here, so without this the SPACE that starts the game would still be held
+// at the first frame and open the panic screen.
+std::array<bool, SDL_NUM_SCANCODES> answered{};
+bool waiting_for_key = false;
+std::array<SDL_Scancode, 16> wait_presses{};
+size_t wait_press_count = 0;
 // Many keyboards send Pause/Break's press and release at once. So that the
 // game still sees such a tap at its next frame, a STOP stays held at least
 // as long as a finger holds a key. Other keys are sensed as they are, like
@@ -85,11 +94,14 @@ int machine_code(SDL_Scancode scancode) {
   return -1;
 }
 
+// True while the physical key is down and not used up by an answer.
+bool sensed_down(SDL_Scancode scancode) { return scancode_down[scancode] && !answered[scancode]; }
+
 // True while some physical key bound to this code is down.
 bool code_down(int code) {
-  if (scancode_down[STOP_F12.scancode] && STOP_F12.code == code) return true;
+  if (sensed_down(STOP_F12.scancode) && STOP_F12.code == code) return true;
   for (const KeyBinding& binding : BINDINGS) {
-    if (binding.code == code && scancode_down[binding.scancode]) return true;
+    if (binding.code == code && sensed_down(binding.scancode)) return true;
   }
   return false;
 }
@@ -177,6 +189,10 @@ bool is_keypad_text(SDL_Scancode scancode) {
 // A physical key went down (not a repeat): the machine sees it held.
 void press(SDL_Scancode scancode) {
   scancode_down[scancode] = true;
+  answered[scancode] = false;
+  if (waiting_for_key && wait_press_count < wait_presses.size()) {
+    wait_presses[wait_press_count++] = scancode;
+  }
   const int code = machine_code(scancode);
   if (code < 0) return;
   key_set_held(code, true);
@@ -190,6 +206,7 @@ void press(SDL_Scancode scancode) {
 // still down; a short STOP tap is let go later.
 void release(SDL_Scancode scancode) {
   scancode_down[scancode] = false;
+  answered[scancode] = false;
   const int code = machine_code(scancode);
   if (code < 0 || code_down(code)) return;
   if (code == KEY_STOP && WaitClock::now() - stop_pressed_at < STOP_MIN_HOLD) {
@@ -202,6 +219,7 @@ void release(SDL_Scancode scancode) {
 // Every key up at once, when the window loses the keyboard.
 void release_all() {
   scancode_down.fill(false);
+  answered.fill(false);
   stop_release_pending = false;
   for (const KeyBinding& binding : BINDINGS) key_set_held(binding.code, false);
   key_set_held(STOP_F12.code, false);
@@ -278,10 +296,24 @@ void handle(const SDL_Event& event) {
   }
 }
 
+// The keys pressed during a prompt's wait answered it: they stop being
+// sensed until pressed again.
+void use_up_answering_keys() {
+  for (size_t i = 0; i < wait_press_count; ++i) {
+    const SDL_Scancode scancode = wait_presses[i];
+    if (!scancode_down[scancode]) continue;
+    answered[scancode] = true;
+    const int code = machine_code(scancode);
+    if (code >= 0 && code != KEY_STOP) key_set_held(code, code_down(code));
+  }
+  wait_press_count = 0;
+}
+
 }  // namespace
 
 void input_open() {
   scancode_down.fill(false);
+  answered.fill(false);
   stop_release_pending = false;
   keypad_char = NO_CHAR;
   SDL_StartTextInput();
@@ -320,11 +352,17 @@ void host_wait_key() {
     return;
   }
   const unsigned before = chars_queued;
+  waiting_for_key = true;
+  wait_press_count = 0;
   for (;;) {
     input_pump();
     const auto now = WaitClock::now();
     video_update(now, WaitClock::time_point::max());
-    if (chars_queued != before) return;
+    if (chars_queued != before) {
+      waiting_for_key = false;
+      use_up_answering_keys();
+      return;
+    }
     auto timeout = video_refresh_period();
     const auto due = video_next_due();
     if (due > now && due - now < timeout) timeout = due - now;

@@ -266,6 +266,38 @@ INSTANTIATE_TEST_SUITE_P(
                     DrawCase{"level_minus_16386_always_reverses_y", -16386, 0, 1199, 2, -2, false}),
     CaseName());
 
+struct TurnCase {
+  const char* name;
+  int first, second;  // the two draws of two
+  int16_t dx, dy;
+};
+
+class TurnDraws : public testing::TestWithParam<TurnCase> {};
+
+// The enemy turning at claimed ground draws its horizontal direction first.
+TEST_P(TurnDraws, TakeTheHorizontalDirectionFirst) {
+  const TurnCase c = GetParam();
+  int16_t d[2] = {};
+  run_headless("", [&] {
+    enter_game();
+    set_up_enemy(200, 200, 2, 2);
+    paint_cell(COLOR_CLAIMED, 202, 202);
+    ASSERT_TRUE(seed_for([&] {
+      const int r = scaled_draw(1200);
+      return r >= 4 && r <= 1198 && scaled_draw(2) == c.first && scaled_draw(2) == c.second;
+    }));
+    ASSERT_EQ(move_enemy(), ROUND_GOES_ON);
+    d[0] = game.enemy_dx, d[1] = game.enemy_dy;
+  });
+  EXPECT_EQ(d[0], c.dx);
+  EXPECT_EQ(d[1], c.dy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Enemy, TurnDraws,
+                         testing::Values(TurnCase{"left_and_down", 0, 1, -2, 2},
+                                         TurnCase{"right_and_up", 1, 0, 2, -2}),
+                         CaseName());
+
 TEST(Enemy, ARandomDirectionIsEitherDiagonalOnEachAxis) {
   std::vector<std::pair<int, int>> seen;
   run_headless("", [&] {

@@ -114,21 +114,46 @@ INSTANTIATE_TEST_SUITE_P(
                     ToneCase{"level_32767_wraps_its_length", 32767, "", 1, 28}),
     CaseName());
 
-TEST(Spark, LengthsRunFromTheLevelsFloor) {
-  // Level 20: 4 to 53 cells; a spark of the shortest length exists.
-  SparkPlan plan{};
-  int shortest = 1000;
+struct LengthCase {
+  const char* name;
+  int16_t level;
+  int shortest, longest;
+};
+
+class SparkLength : public testing::TestWithParam<LengthCase> {};
+
+// The number of edge cells painted rightwards from (x, y).
+int cells_painted_from(int x, int y) {
+  int n = 0;
+  while (cell_colour(x + 2 * n, y) == COLOR_EDGE) ++n;
+  return n;
+}
+
+TEST_P(SparkLength, RunsFromTheLevelsShortestToItsLongest) {
+  const LengthCase c = GetParam();
+  int painted[2] = {-1, -1};
   run_headless("", [&] {
     enter_game();
-    game.level = 20;
-    for (uint32_t s = 0; s <= 0xFFFF; s += 7) {
-      seed_random(static_cast<uint16_t>(s));
-      plan = next_spark();
-      if (plan.length < shortest) shortest = plan.length;
+    set_up_spark_field(c.level);
+    const int wanted[2] = {c.shortest, c.longest};
+    for (int i = 0; i < 2; ++i) {
+      SparkPlan plan{};
+      ASSERT_TRUE(seed_spark(
+          [&](const SparkPlan& p) { return open_rightward(p, 0) && p.length == wanted[i]; }, plan));
+      ASSERT_EQ(fire(), ROUND_GOES_ON);
+      painted[i] = cells_painted_from(plan.x, plan.y);
+      clear_field();
     }
   });
-  EXPECT_EQ(shortest, 4);
+  EXPECT_EQ(painted[0], c.shortest);
+  EXPECT_EQ(painted[1], c.longest);
 }
+
+INSTANTIATE_TEST_SUITE_P(Spark, SparkLength,
+                         testing::Values(LengthCase{"level_1", 1, 2, 32},
+                                         LengthCase{"level_10", 10, 3, 42},
+                                         LengthCase{"level_20", 20, 4, 53}),
+                         CaseName());
 
 struct PreTestCase {
   const char* name;

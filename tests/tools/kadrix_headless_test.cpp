@@ -313,3 +313,67 @@ TEST_F(Runner, TheSameScriptGivesTheSameFilesByteForByte) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Runner, GameOptionsReachTheGameWithOrWithoutTheDoubleDash) {
+  write_all(path("esc.txt"), "0 type \\e\n");
+  const std::vector<std::string> cases[] = {
+      {"--script", "esc.txt", "--state", "state.json", "-Q", "/L3", "TARO"},
+      {"--script", "esc.txt", "--state", "state.json", "--", "-q", "/l3", "TARO"},
+      {"--script=esc.txt", "--state=state.json", "/Q", "-L3", "TARO"},
+  };
+  for (const std::vector<std::string>& c : cases) {
+    SCOPED_TRACE(c[4]);
+    std::remove(path("state.json").c_str());
+    ASSERT_EQ(run(c), 0) << err_;
+    const std::string json = read_all(path("state.json"));
+    EXPECT_NE(json.find("\"sound_on\": 0,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"level\": 3,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"player_name\": \"TARO\","), std::string::npos) << json;
+  }
+}
+
+TEST_F(Runner, AScriptFromAnyEditorPlaysTheSame) {
+  // CR LF line ends, no line end after the last line, a byte-order mark:
+  // the name and the title's key are typed before the game reads them.
+  const std::string scripts[] = {
+      "0 type HANAKO\\r\\s\n3000 down ESC",
+      "0 type HANAKO\\r\\s\r\n3000 down ESC\r\n",
+      "\xEF\xBB\xBF# typed ahead\r\n0 type HANAKO\\r\\s\r\n3000 down ESC",
+  };
+  for (const std::string& script : scripts) {
+    SCOPED_TRACE(script);
+    write_all(path("play.txt"), script);
+    std::remove(path("state.json").c_str());
+    EXPECT_EQ(run({"--script", "play.txt", "--until", "2000", "--state", "state.json"}), 4) << err_;
+    const std::string json = read_all(path("state.json"));
+    EXPECT_NE(json.find("\"player_name\": \"HANAKO\","), std::string::npos) << json;
+    EXPECT_NE(json.find("\"lives\": 2,"), std::string::npos) << "the first round is on: " << json;
+  }
+}
+
+TEST_F(Runner, SnapshotsAtOneTimeAndTheEndFilesGoWhereTheyAreNamed) {
+  write_all(path("play.txt"), "0 type \\s\n");
+  ASSERT_EQ(mkdir(path("shots").c_str(), 0755), 0);
+  ASSERT_EQ(run({"--script", "play.txt", "--snap", "500:shots/a", "--snap=500:b", "--snap",
+                 "0:start", "--until", "500", "--end", "shots/last", "TARO"}),
+            4)
+      << err_;
+  for (const char* ext : {".png", ".pgm", ".txt"}) {
+    SCOPED_TRACE(ext);
+    const std::string a = read_all(path("shots/a") + ext);
+    EXPECT_FALSE(a.empty());
+    EXPECT_TRUE(a == read_all(path("b") + ext));
+    // --until at the snapshots' time: the run ends on the picture they show.
+    EXPECT_TRUE(a == read_all(path("shots/last") + ext));
+    EXPECT_TRUE(exists(path("start") + ext));
+  }
+  // The round is on the screen at 500; at 0 the game had not drawn yet.
+  const std::string pgm = read_all(path("b.pgm"));
+  EXPECT_NE(pgm.find('\x05', 14), std::string::npos) << "the margin's colour";
+  const std::string blank = read_all(path("start.pgm"));
+  EXPECT_EQ(blank.find_first_not_of('\0', 14), std::string::npos);
+}
+
+}  // namespace

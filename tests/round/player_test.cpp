@@ -251,6 +251,54 @@ TEST(Player, AStraightCutIsDrawnInCutColourAndRepaintedClaimedWhenItArrives) {
   EXPECT_FALSE(r.tones.empty());  // the capture figure
 }
 
+TEST(Player, ACutFinishedBesideACapturedRegionLeavesTheRegionCaptured) {
+  // The new line's repaint starts from its first cell once both end cells are
+  // empty; started anywhere else, or with an end still joined to the network,
+  // it would spread through the network into the captured left half.
+  std::vector<int16_t> results;
+  bool line_claimed = true;
+  bool region_captured = true;
+  run_headless("0 down DOWN", [&] {
+    enter_game();
+    set_up_clear_field();
+    draw_box();
+    paint(COLOR_CUT, 104, 104, 201, 141);
+    place_player(252, 102);
+    for (int i = 0; i < 10; ++i) results.push_back(play_frame());
+    for (int y = 102; y <= 143; ++y) {
+      for (int x = 252; x <= 253; ++x) line_claimed &= gfx_get_pixel(x, y) == COLOR_CLAIMED;
+    }
+    for (int y = 104; y <= 141; y += 3) {
+      for (int x = 104; x <= 201; x += 3) region_captured &= gfx_get_pixel(x, y) == COLOR_CUT;
+    }
+  });
+  EXPECT_EQ(results, std::vector<int16_t>(10, -1));
+  EXPECT_TRUE(line_claimed);
+  EXPECT_TRUE(region_captured);
+}
+
+TEST(Player, AStepOffTheNetworkIntoCutColourStartsTheCutButIsBlocked) {
+  // Cut colour in the cell passed over and open field beyond: the cut is
+  // begun from where the player stands, then the step beeps and is not taken.
+  int16_t at[2] = {};
+  int16_t cut[5] = {};
+  const headless::Result r = run_headless("0 down RIGHT", [&] {
+    enter_game();
+    set_up_clear_field();
+    paint_cell(COLOR_CLAIMED, 102, 102);
+    paint_cell(COLOR_CUT, 104, 102);
+    place_player(102, 102);
+    ASSERT_EQ(play_frame(), -1);
+    at[0] = game.player_x, at[1] = game.player_y;
+    cut[0] = game.cutting, cut[1] = game.trail_colour;
+    cut[2] = game.cut_start_x, cut[3] = game.cut_start_y, cut[4] = game.cut_start_dx;
+  });
+  EXPECT_EQ(at[0], 102);
+  EXPECT_EQ(at[1], 102);
+  EXPECT_EQ(std::vector<int16_t>(cut, cut + 5), (std::vector<int16_t>{1, COLOR_CUT, 102, 102, 2}));
+  EXPECT_EQ(r.tones, (Tones{"50 on 880", "100 off"}));
+}
+
 TEST(Player, ACutThatShutsTheEnemyInClearsTheLevelAndLeavesTheFrameClaimed) {
   int16_t result = ROUND_GOES_ON;
   int steps = 0;

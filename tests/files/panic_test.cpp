@@ -13,6 +13,7 @@
 #include "platform/keyboard.h"
 #include "platform/sjis.h"
 #include "shell/game_state.h"
+#include "shell/kadrix_run.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -120,6 +121,22 @@ TEST(PanicScreen, ADirectoryNamedLikeThePanicTextShowsThePrompt) {
   const Panic panic = show_panic("");
   EXPECT_EQ(console_line(panic.console, 2), "A:\\>");
   EXPECT_EQ(con_cursor_column(), 5);
+}
+
+// --- in a game ---------------------------------------------------------
+
+TEST(PanicScreenInPlay, SpaceHeldThroughTheKeyBringsTheScreenBackAtTheNextFrame) {
+  ScratchDir dir;
+  headless::Config config;
+  config.until_ms = 2000;
+  // The y ends the first panic screen; SPACE is still down at the next frame.
+  const headless::Result result =
+      start_kadrix({"Bob"}, "0 type x\n100 down SPACE\n300 type y\n", config);
+  EXPECT_EQ(result.status, headless::STATUS_NO_KEY_LEFT) << "the screen waits for a key again";
+  EXPECT_GE(result.end_ms, 300);
+  EXPECT_TRUE(palette_is(true));
+  EXPECT_EQ(console_line(headless::console_text(), 2), "A:\\>");
+  EXPECT_TRUE(con_cursor_visible());
 }
 
 }  // namespace

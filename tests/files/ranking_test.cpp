@@ -326,8 +326,12 @@ TEST(RankingFile, AFailedWriteKeepsTheOldFileAndSaysSo) {
   const std::string old = file_of(tens());
   put_file("KADRIX.SCR", old);
   std::filesystem::create_directory("KADRIX.SCR.tmp");
+  testing::internal::CaptureStderr();
   const Screen screen = show(55, 2);
+  const std::string terminal = testing::internal::GetCapturedStderr();
   EXPECT_NE(screen.console.find(CANNOT_WRITE), std::string::npos) << screen.console;
+  // The player who started the game from a terminal reads it there too.
+  EXPECT_NE(terminal.find(std::string(CANNOT_WRITE) + "\n"), std::string::npos) << terminal;
   EXPECT_EQ(file_bytes("KADRIX.SCR"), old);
   EXPECT_TRUE(std::filesystem::is_directory("KADRIX.SCR.tmp"));
   // The screen goes on with the new table.

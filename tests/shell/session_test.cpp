@@ -1,7 +1,10 @@
 // The session: title, rounds, "GAME OVER", ranking and replay, shut-down.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -179,6 +182,48 @@ TEST_F(InFreshDirectory, TheRankingsAnswerEndsOrReplaysWithoutTheTitle) {
   EXPECT_EQ(game.enemy_len, 8);
   EXPECT_EQ(std::string(game.player_name), "Eve");
   EXPECT_EQ(game.frame_wait, 60);
+}
+
+// The HUD strip (rows 0 to 49) as the surface shows it now.
+std::vector<uint8_t> hud_strip() { return {gfx_pixels(), gfx_pixels() + 50 * GFX_WIDTH}; }
+
+TEST_F(InFreshDirectory, AReplayStartsOnAClearConsoleWithTheHudOfAFirstGame) {
+  // 100 ms into the first round of a game started from the title...
+  headless::Config config;
+  config.until_ms = 100;
+  ASSERT_EQ(start_kadrix({"Eve"}, "0 type x\n", config).status, STATUS_UNTIL_REACHED);
+  const std::vector<uint8_t> first = hud_strip();
+
+  // ...and 100 ms into the first round of a replay: the ranking's table is
+  // gone from the console and the HUD is drawn left and top again, not
+  // centred as the ranking's title was.
+  write_spent_game();
+  config.until_ms = 2600;
+  ASSERT_EQ(start_kadrix({"/C"}, "0 type x\n2500 type x\n", config).status, STATUS_UNTIL_REACHED);
+  EXPECT_EQ(headless::console_text().find_first_not_of(" \n"), std::string::npos)
+      << headless::console_text();
+  EXPECT_TRUE(hud_strip() == first) << "the replay's HUD differs from a first game's";
+}
+
+TEST_F(InFreshDirectory, SavingInTheDialogEndsAtOnceAndSlashCPlaysTheRoundAgain) {
+  const headless::Result saved =
+      start_kadrix({"Bob"}, "0 type x\n100 down ESC\n150 up ESC\n300 type \\r\n");
+  EXPECT_EQ(saved.status, 0);
+  EXPECT_LT(saved.end_ms, 2000);  // no "GAME OVER" wait, no ranking
+  EXPECT_EQ(game.quit_requested, 1);
+  expect_tone_reset_last(saved);
+  EXPECT_FALSE(gfx_is_open());
+  EXPECT_FALSE(std::filesystem::exists("KADRIX.SCR"));
+  std::ifstream file("KADRIX.DAT", std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  // Two rounds were left besides the one under way: the file counts it too.
+  EXPECT_EQ(text, "Bob\r\n0\r\n3\r\n1\r\n");
+
+  headless::Config config;
+  config.until_ms = 100;
+  EXPECT_EQ(start_kadrix({"/C"}, "0 type x\n", config).status, STATUS_UNTIL_REACHED);
+  EXPECT_EQ(std::string(game.player_name), "Bob");
+  EXPECT_EQ(game.lives, 2);  // the interrupted round is under way again
 }
 
 // Which pixels `text` sets when drawn at (x, y), left and top, on a

@@ -13,8 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -170,13 +168,18 @@ Options parse_options(int argc, char** argv) {
   return options;
 }
 
+// The whole file; false when it cannot be opened or read (a folder among them).
 bool read_file(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  text = buffer.str();
-  return !in.bad();
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  char chunk[4096];
+  size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
+  const bool read = std::ferror(file) == 0;
+  const int saved = errno;
+  std::fclose(file);
+  errno = saved;
+  return read;
 }
 
 bool write_file(const std::string& path, const std::string& bytes) {

@@ -109,6 +109,7 @@ TEST_F(Runner, ABadCommandLineIsRefusedWithStatus2) {
       {"--snap", "x:shot"},
       {"--end"},
       {"--script", "no_such_script.txt"},
+      {"--script", "."},  // a folder is no script
       {"--dir", "no_such_folder"},
   };
   for (const std::vector<std::string>& c : cases) {

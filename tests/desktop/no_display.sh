@@ -6,22 +6,7 @@
 # terminal too.
 # Usage: no_display.sh PATH_OF_KADRIX
 set -u
-game=$(realpath "$1")
-work=$(mktemp -d)
-game_pid=
-writer_pid=
-cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-  [ -n "$writer_pid" ] && kill "$writer_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  [ -f "$work/out" ] && sed 's/^/  game: /' "$work/out" >&2
-  exit 1
-}
+source "$(dirname "$0")/desktop_helpers.bash"
 cd "$work" || fail "no scratch directory"
 
 # The game as it runs where no window can be opened.
@@ -35,23 +20,16 @@ expect_line() {
 }
 
 # Waits up to 5 s for the game to end and checks its status.
-expect_exit() {
-  local want=$1 what=$2 status
-  for _ in $(seq 50); do
-    kill -0 "$game_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$game_pid" 2>/dev/null && fail "$what: the game still runs after 5 s"
-  wait "$game_pid"
-  status=$?
-  game_pid=
-  [ "$status" -eq "$want" ] || fail "$what: exit status $status, expected $want"
+expect_exit_within_5s() {
+  local want=$1 what=$2
+  game_ends_within 5 || fail "$what: the game still runs after 5 s"
+  [ "$game_status" -eq "$want" ] || fail "$what: exit status $game_status, expected $want"
 }
 
 # A name on the command line: straight to the graphics start-up, which fails.
 headless_game Bob </dev/null >"$work/out" 2>&1 &
 game_pid=$!
-expect_exit 1 "a name given"
+expect_exit_within_5s 1 "a name given"
 expect_line "Graphics error: Graphics hardware not detected" "a name given"
 grep -qF "Press any key to halt:" "$work/out" || fail "a name given: no halt prompt"
 
@@ -66,12 +44,12 @@ grep -qF "名前を入力してください（１０文字以内）." "$work/out
   fail "the name prompt did not reach the terminal"
 echo "Ann" >&"$writer"
 exec {writer}>&-
-expect_exit 1 "a name typed on the terminal"
+expect_exit_within_5s 1 "a name typed on the terminal"
 expect_line "Graphics error: Graphics hardware not detected" "a name typed on the terminal"
 
 # A bad option prints the usage text and ends.
 headless_game /X </dev/null >"$work/out" 2>&1 &
 game_pid=$!
-expect_exit 0 "a bad option"
+expect_exit_within_5s 0 "a bad option"
 grep -qF "●起動方法" "$work/out" || fail "a bad option: the usage text did not reach the terminal"
 echo "PASS: without a display the name prompt, the graphics failure and the usage text use the terminal"

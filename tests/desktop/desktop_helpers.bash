@@ -1,0 +1,130 @@
+# What the desktop game's scripted tests share. A test sources it first,
+# with the path of the built kadrix as its own $1:
+#   source "$(dirname "$0")/desktop_helpers.bash"
+# It gives the test a scratch directory ($work), and on exit ends the game
+# and the virtual X screen if they still run and removes the scratch
+# directory. The game's output goes to $work/out, shown when a check fails.
+set -u
+game=$(realpath "$1")
+work=$(mktemp -d)
+xvfb_pid=
+game_pid=
+cleanup() {
+  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Reports a failed check with what the game printed, and ends the test.
+fail() {
+  echo "FAIL: $*" >&2
+  [ -f "$work/out" ] && sed 's/^/  game: /' "$work/out" >&2
+  exit 1
+}
+
+# A virtual X screen on a free display; its picture is kept in an XWD file.
+start_display() {
+  command -v Xvfb >/dev/null || fail "Xvfb is not installed (apt-get install xvfb)"
+  command -v xdotool >/dev/null || fail "xdotool is not installed (apt-get install xdotool)"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -fbdir "$work" \
+    3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb could not start: $(cat "$work/xvfb.log")"
+    sleep 0.1
+  done
+  [ -s "$work/display" ] || fail "Xvfb did not come up within 10 s"
+  export DISPLAY=":$(cat "$work/display")"
+}
+
+# Starts the game in the scratch directory (it writes its ranking there).
+start_game() {
+  cd "$work" || fail "no scratch directory"
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" "$game" "$@" >"$work/out" 2>&1 &
+  game_pid=$!
+}
+
+# Waits for the window titled KADRIX and gives it the keyboard.
+find_window() {
+  for _ in $(seq 100); do
+    window=$(xdotool search --name '^KADRIX$' 2>/dev/null | head -1)
+    [ -n "$window" ] && break
+    kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window opened"
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no window titled KADRIX within 10 s"
+  xdotool windowfocus --sync "$window" 2>/dev/null
+}
+
+# How many screen pixels show the colour RRGGBB (lower-case hex).
+count_colour() {
+  local screen="$work/Xvfb_screen0" header colours
+  header=$(od -An -tu4 --endian=big -j0 -N4 "$screen" | tr -d ' ')
+  colours=$(od -An -tu4 --endian=big -j76 -N4 "$screen" | tr -d ' ')
+  tail -c +$((header + colours * 12 + 1)) "$screen" | od -An -v -tx4 -w4 | grep -c "$1\$"
+}
+
+# Waits until at least MIN pixels show the colour, for up to 10 s.
+wait_for_colour() {
+  local colour=$1 min=$2 what=$3 seen=0
+  for _ in $(seq 50); do
+    seen=$(count_colour "$colour")
+    [ "$seen" -ge "$min" ] && return 0
+    sleep 0.2
+  done
+  fail "$what: $seen pixels of #$colour on the screen, expected at least $min"
+}
+
+# Waits up to SECONDS for the game to end. Fails (returns 1) while it still
+# runs; once it has ended, game_status holds its exit status and game_pid is
+# cleared, so that the clean-up leaves it alone.
+game_ends_within() {
+  local seconds=$1
+  for _ in $(seq $((seconds * 10))); do
+    kill -0 "$game_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$game_pid" 2>/dev/null && return 1
+  wait "$game_pid"
+  game_status=$?
+  game_pid=
+}
+
+# Waits up to SECONDS for the game to end after WHAT, and checks its exit
+# status.
+expect_exit() {
+  local want=$1 seconds=$2 what=$3
+  game_ends_within "$seconds" || fail "$what: the game still runs $seconds s later"
+  [ "$game_status" -eq "$want" ] || fail "$what: exit status $game_status, expected $want"
+}
+
+# Asks a window to close the way a window manager does.
+build_closer() {
+  cat >"$work/close_window.c" <<'CODE'
+#include <X11/Xlib.h>
+#include <stdlib.h>
+int main(int argc, char** argv) {
+  Display* display = XOpenDisplay(NULL);
+  if (display == NULL || argc < 2) return 2;
+  Window window = (Window)strtoul(argv[1], NULL, 0);
+  XEvent event = {0};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return 0;
+}
+CODE
+  local cc
+  cc=$(command -v cc || command -v gcc || command -v clang) || fail "no C compiler to build the closer"
+  "$cc" -o "$work/close_window" "$work/close_window.c" -lX11 2>"$work/cc.log" ||
+    fail "the closer did not build (libx11-dev comes with libsdl2-dev): $(cat "$work/cc.log")"
+}

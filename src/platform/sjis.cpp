@@ -73,8 +73,12 @@ uint16_t encode_double(uint32_t value) {
   const uint16_t* end = SJIS_BY_UNICODE + SJIS_REVERSE_SIZE;
   const uint16_t* found = std::lower_bound(
       begin, end, value, [](uint16_t index, uint32_t v) { return SJIS_UNICODE[index] < v; });
-  if (found == end || SJIS_UNICODE[*found] != value) return 0;
-  return SJIS_CODES[*found];
+  if (found != end && SJIS_UNICODE[*found] == value) return SJIS_CODES[*found];
+  // A JIS form typed by an input method, such as the wave dash.
+  const uint16_t* also_end = SJIS_ALSO_UNICODE + SJIS_ALSO_SIZE;
+  const uint16_t* also = std::lower_bound(SJIS_ALSO_UNICODE, also_end, value);
+  if (also == also_end || *also != value) return 0;
+  return SJIS_ALSO_CODES[also - SJIS_ALSO_UNICODE];
 }
 
 // The character of a two-byte code, or 0 when it has none.

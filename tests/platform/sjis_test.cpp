@@ -42,6 +42,25 @@ TEST(ShiftJis, CharactersWithoutACodeBecomeAQuestionMark) {
   EXPECT_EQ(utf8_to_sjis("\xC3\xA9"), "?");              // é
 }
 
+TEST(ShiftJis, TheJisFormsAnInputMethodTypesFindTheirCodes) {
+  // Some input methods type the JIS forms of these characters; the code page
+  // writes them with the codes of their full-width forms, which read back as
+  // those forms.
+  const RoundTrip cases[] = {
+      {"山田〜", "\x8E\x52\x93\x63\x81\x60"},  // wave dash
+      {"−1",
+       "\x81\x7C"
+       "1"},              // minus sign
+      {"‖", "\x81\x61"},  // double vertical line
+      {"¢£¬", "\x81\x91\x81\x92\x81\xCA"},
+  };
+  for (const RoundTrip& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(utf8_to_sjis(c.utf8), c.sjis);
+  }
+  EXPECT_EQ(sjis_to_utf8("\x81\x60"), "～");
+}
+
 TEST(ShiftJis, BytesThatAreNotUtf8PassThroughAsTheyAre) {
   // A name typed on a Shift-JIS terminal arrives as its own bytes.
   const std::string sjis_name = "\x83\x5E\x83\x8D\x83\x45";  // タロウ

@@ -40,6 +40,21 @@ def main():
             reverse.append(i)
     reverse.sort(key=lambda i: codes[i][1])
 
+    # Characters the encoder also takes that no code decodes to: the JIS
+    # forms of a few symbols (wave dash, minus sign, ...), written with the
+    # code of their full-width form.
+    decoded = {ucs for _, ucs in codes}
+    also = []
+    for ucs in range(0x80, 0x10000):
+        if ucs in decoded or 0xD800 <= ucs <= 0xDFFF:
+            continue
+        try:
+            back = chr(ucs).encode("cp932")
+        except UnicodeEncodeError:
+            continue
+        if len(back) == 2:
+            also.append((ucs, (back[0] << 8) | back[1]))
+
     def array(name, values):
         lines = ["const uint16_t %s[%d] = {" % (name, len(values))]
         for k in range(0, len(values), 12):
@@ -52,11 +67,15 @@ def main():
         out.write("// clang-format off\n")
         out.write('#include "platform/sjis_table.h"\n\n')
         out.write("const int SJIS_TABLE_SIZE = %d;\n" % len(codes))
-        out.write("const int SJIS_REVERSE_SIZE = %d;\n\n" % len(reverse))
+        out.write("const int SJIS_REVERSE_SIZE = %d;\n" % len(reverse))
+        out.write("const int SJIS_ALSO_SIZE = %d;\n\n" % len(also))
         out.write(array("SJIS_CODES", [c for c, _ in codes]) + "\n\n")
         out.write(array("SJIS_UNICODE", [u for _, u in codes]) + "\n\n")
-        out.write(array("SJIS_BY_UNICODE", reverse) + "\n")
-    print("wrote %s: %d codes, %d reverse" % (out_path, len(codes), len(reverse)), file=sys.stderr)
+        out.write(array("SJIS_BY_UNICODE", reverse) + "\n\n")
+        out.write(array("SJIS_ALSO_UNICODE", [u for u, _ in also]) + "\n\n")
+        out.write(array("SJIS_ALSO_CODES", [c for _, c in also]) + "\n")
+    print("wrote %s: %d codes, %d reverse, %d more encoded" %
+          (out_path, len(codes), len(reverse), len(also)), file=sys.stderr)
 
 
 if __name__ == "__main__":

@@ -48,8 +48,8 @@ TEST(ShiftJis, TheJisFormsAnInputMethodTypesFindTheirCodes) {
   // those forms.
   const RoundTrip cases[] = {
       {"山田〜", "\x8E\x52\x93\x63\x81\x60"},  // wave dash
-      {"1−", "1\x81\x7C"},  // minus sign
-      {"‖", "\x81\x61"},    // double vertical line
+      {"1−", "1\x81\x7C"},                     // minus sign
+      {"‖", "\x81\x61"},                       // double vertical line
       {"¢£¬", "\x81\x91\x81\x92\x81\xCA"},
   };
   for (const RoundTrip& c : cases) {

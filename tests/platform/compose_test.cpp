@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,76 @@ void fill(int colour) {
 bool half_bit(const uint8_t* glyph, int x, int y) { return glyph[y] >> (7 - x) & 1; }
 bool full_bit(const uint8_t* glyph, int x, int y) {
   return glyph[2 * y + x / 8] >> (7 - x % 8) & 1;
+}
+
+// The number of set pixels of a glyph of `bytes` bytes.
+int set_pixels(const uint8_t* glyph, int bytes) {
+  int count = 0;
+  for (int i = 0; i < bytes; ++i) count += __builtin_popcount(glyph[i]);
+  return count;
+}
+
+TEST(Font, EveryHalfWidthCellOfAsciiAndKatakanaHasAGlyph) {
+  ASSERT_NE(font_8x16(' '), nullptr);
+  EXPECT_EQ(set_pixels(font_8x16(' '), 16), 0);
+  for (int code = 0x21; code <= 0xDF; ++code) {
+    const uint8_t* glyph = font_8x16(static_cast<uint8_t>(code));
+    if (code >= 0x7F && code <= 0xA0) {
+      EXPECT_EQ(glyph, nullptr) << std::hex << code;
+    } else {
+      ASSERT_NE(glyph, nullptr) << std::hex << code;
+      EXPECT_GT(set_pixels(glyph, 16), 0) << std::hex << code;
+    }
+  }
+  EXPECT_EQ(font_8x16(0xFF), nullptr);  // the panic screen's end-of-file byte shows nothing
+}
+
+struct FullWidthCase {
+  const char* what;
+  int row, cell;
+  bool drawn;  // a glyph with set pixels; false: no glyph at all
+};
+
+TEST(Font, FullWidthGlyphsStandAtTheirJisRowAndCell) {
+  const FullWidthCase cases[] = {
+      {"、 after the full-width space", 1, 2, true},
+      {"hiragana あ", 4, 2, true},
+      {"ん, the last hiragana", 4, 83, true},
+      {"nothing after ん", 4, 84, false},
+      {"katakana ア", 5, 2, true},
+      {"box-drawing ─", 8, 1, true},
+      {"the ruled-line piece", 12, 4, true},
+      {"nothing beside the ruled-line piece", 12, 3, false},
+      {"亜, the first kanji", 16, 1, true},
+      {"名", 44, 30, true},
+      {"熙, the last kanji", 84, 6, true},
+      {"nothing after 熙", 84, 7, false},
+      {"outside the table", 95, 1, false},
+  };
+  for (const FullWidthCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint8_t* glyph = font_16x16(c.row, c.cell);
+    if (!c.drawn) {
+      EXPECT_EQ(glyph, nullptr);
+      continue;
+    }
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_GT(set_pixels(glyph, 32), 0);
+  }
+  ASSERT_NE(font_16x16(1, 1), nullptr);
+  EXPECT_EQ(set_pixels(font_16x16(1, 1), 32), 0);  // the full-width space
+}
+
+TEST(Font, NeighbouringKanjiHaveTheirOwnGlyphs) {
+  // Across the row's 32-cell words, each cell takes its own glyph, not its
+  // neighbour's.
+  for (int cell = 2; cell <= 94; ++cell) {
+    const uint8_t* left = font_16x16(16, cell - 1);
+    const uint8_t* right = font_16x16(16, cell);
+    ASSERT_NE(left, nullptr) << cell;
+    ASSERT_NE(right, nullptr) << cell;
+    EXPECT_NE(std::memcmp(left, right, 32), 0) << cell;
+  }
 }
 
 TEST_F(Compose, GraphicsShowThroughTheCurrentPalette) {

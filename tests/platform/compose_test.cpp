@@ -101,6 +101,36 @@ TEST(Font, FullWidthGlyphsStandAtTheirJisRowAndCell) {
   EXPECT_EQ(set_pixels(font_16x16(1, 1), 32), 0);  // the full-width space
 }
 
+// The bands of consecutive pixel rows with set pixels in a full-width glyph.
+int horizontal_bands(const uint8_t* glyph) {
+  int bands = 0;
+  bool previous = false;
+  for (int y = 0; y < 16; ++y) {
+    const bool set = glyph[2 * y] != 0 || glyph[2 * y + 1] != 0;
+    bands += set && !previous;
+    previous = set;
+  }
+  return bands;
+}
+
+TEST(Font, OneTwoThreeShowTheirStrokes) {
+  // Shapes anyone can count tell whether a glyph sits at its own place.
+  const struct {
+    const char* what;
+    int row, cell, bands;
+  } cases[] = {{"一", 16, 76, 1}, {"三", 27, 16, 3}, {"二", 38, 83, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint8_t* glyph = font_16x16(c.row, c.cell);
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_EQ(horizontal_bands(glyph), c.bands);
+  }
+  const uint8_t* bar = font_16x16(8, 2);  // │
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(horizontal_bands(bar), 1);
+  EXPECT_EQ(set_pixels(bar, 32), 16);
+}
+
 TEST(Font, NeighbouringKanjiHaveTheirOwnGlyphs) {
   // Across the row's 32-cell words, each cell takes its own glyph, not its
   // neighbour's.

@@ -4,8 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,15 +12,11 @@
 #include "platform/gfx.h"
 #include "platform/hosts/headless/headless.h"
 #include "platform/hosts/headless/png_writer.h"
+#include "support/test_files.h"
 
 namespace {
 
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
+using test_files::read_all;
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;

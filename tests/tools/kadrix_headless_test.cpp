@@ -2,43 +2,21 @@
 // its exit statuses and the files it leaves.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "shell/game_state.h"
+#include "support/test_files.h"
 
 namespace {
 
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
-
-void write_all(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-bool exists(const std::string& path) {
-  struct stat s;
-  return stat(path.c_str(), &s) == 0;
-}
-
-// Quotes one word for the shell.
-std::string shell_word(const std::string& word) {
-  std::string out = "'";
-  for (const char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using test_files::exists;
+using test_files::read_all;
+using test_files::write_all;
 
 // A folder of its own for each test, where the program runs.
 class Runner : public ::testing::Test {
@@ -46,7 +24,7 @@ class Runner : public ::testing::Test {
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = ::testing::TempDir() + "kadrix_headless_" + info->name();
-    std::system(("rm -rf " + shell_word(dir_) + " && mkdir -p " + shell_word(dir_)).c_str());
+    ASSERT_TRUE(test_files::fresh_dir(dir_));
   }
 
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
@@ -54,13 +32,10 @@ class Runner : public ::testing::Test {
   // Runs the program in the test's folder; its exit status, with what it
   // wrote to standard output and error kept in out_ and err_.
   int run(const std::vector<std::string>& arguments) {
-    std::string command = "cd " + shell_word(dir_) + " && " + shell_word(KADRIX_HEADLESS_PATH);
-    for (const std::string& a : arguments) command += " " + shell_word(a);
-    command += " >stdout.txt 2>stderr.txt";
-    const int status = std::system(command.c_str());
+    const int status = test_files::run_kadrix_headless(dir_, arguments);
     out_ = read_all(path("stdout.txt"));
     err_ = read_all(path("stderr.txt"));
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
   }
 
   std::string dir_;

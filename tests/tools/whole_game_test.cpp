@@ -2,7 +2,6 @@
 // three rounds that each end in a death, "GAME OVER", and the ranking. The
 // HUD must show the lives left and the score as the rounds go.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,22 +12,22 @@
 
 #include "platform/gfx.h"
 #include "platform/hosts/headless/headless.h"
+#include "support/test_files.h"
 
 namespace {
 
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
+using test_files::read_all;
 
 // Runs the program in `dir` with `arguments`; its exit status.
-int run_program(const std::string& dir, const std::string& arguments) {
-  const std::string command =
-      "cd '" + dir + "' && '" KADRIX_HEADLESS_PATH "' " + arguments + " >out.txt 2>err.txt";
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+int run_program(const std::string& dir, const std::vector<std::string>& arguments) {
+  return test_files::run_kadrix_headless(dir, arguments);
+}
+
+// `first` followed by `then`.
+std::vector<std::string> joined(std::vector<std::string> first,
+                                const std::vector<std::string>& then) {
+  first.insert(first.end(), then.begin(), then.end());
+  return first;
 }
 
 // A number field of the state file, e.g. "score": 12.
@@ -51,8 +50,8 @@ std::vector<uint8_t> pgm_area(const std::string& pgm, int left, int top, int rig
 
 // The same rectangle with only `text` drawn at its top-left in `colour`,
 // in the HUD's text size.
-std::vector<uint8_t> drawn_area(const std::string& text, int colour, int left, int top,
-                                int right, int bottom) {
+std::vector<uint8_t> drawn_area(const std::string& text, int colour, int left, int top, int right,
+                                int bottom) {
   std::vector<uint8_t> area;
   headless::run({}, [&] {
     gfx_open();
@@ -67,7 +66,8 @@ std::vector<uint8_t> drawn_area(const std::string& text, int colour, int left, i
 }
 
 bool ends_with(const std::string& line, const std::string& tail) {
-  return line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+  return line.size() >= tail.size() &&
+         line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // Virtual times at which the death melody starts: A2 at 110 Hz followed by
@@ -106,8 +106,9 @@ std::string round_keys(long start) {
 
 TEST(WholeGame, ThreeRoundsFromTheTitleToTheRankingWithTheHudGoingAsPlayed) {
   const std::string dir = ::testing::TempDir() + "kadrix_whole_game";
-  ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
-  const std::string common = "--script game.txt --clock 1000 --date 2026-12-20 -- Bob";
+  ASSERT_TRUE(test_files::fresh_dir(dir));
+  const std::vector<std::string> common = {"--script", "game.txt",   "--clock", "1000",
+                                           "--date",   "2026-12-20", "--",      "Bob"};
 
   // Any key starts the game; each round's keys are added once the previous
   // round's end shows when the next one starts.
@@ -116,7 +117,10 @@ TEST(WholeGame, ThreeRoundsFromTheTitleToTheRankingWithTheHudGoingAsPlayed) {
   for (int round = 1; round <= 3; ++round) {
     std::ofstream(dir + "/game.txt") << script;
     std::remove((dir + "/KADRIX.SCR").c_str());  // each try starts with no ranking
-    ASSERT_EQ(run_program(dir, "--tones tones.txt --state state.json --end end " + common), 3)
+    ASSERT_EQ(
+        run_program(
+            dir, joined({"--tones", "tones.txt", "--state", "state.json", "--end", "end"}, common)),
+        3)
         << "the run ends waiting for a key";
     tones = read_all(dir + "/tones.txt");
     const std::vector<long> ends = tally_end_notes(tones);
@@ -149,7 +153,9 @@ TEST(WholeGame, ThreeRoundsFromTheTitleToTheRankingWithTheHudGoingAsPlayed) {
     SCOPED_TRACE("round " + std::to_string(round + 1));
     // Just before the death: the last frame's wait of the round.
     const std::string at = std::to_string(deaths[round] - 10);
-    ASSERT_EQ(run_program(dir, "--until " + at + " --state hud.json --end hud " + common), 4);
+    ASSERT_EQ(
+        run_program(dir, joined({"--until", at, "--state", "hud.json", "--end", "hud"}, common)),
+        4);
     const std::string state = read_all(dir + "/hud.json");
     const int lives = state_number(state, "lives");
     const int score = state_number(state, "score");
@@ -162,9 +168,11 @@ TEST(WholeGame, ThreeRoundsFromTheTitleToTheRankingWithTheHudGoingAsPlayed) {
     previous_score = score;
 
     const std::string pgm = read_all(dir + "/hud.pgm");
-    EXPECT_EQ(pgm_area(pgm, 192, 0, 239, 31), drawn_area(std::to_string(lives), 14, 192, 0, 239, 31))
+    EXPECT_EQ(pgm_area(pgm, 192, 0, 239, 31),
+              drawn_area(std::to_string(lives), 14, 192, 0, 239, 31))
         << "the lives number in the HUD";
-    EXPECT_EQ(pgm_area(pgm, 432, 0, 623, 31), drawn_area(std::to_string(score), 15, 432, 0, 623, 31))
+    EXPECT_EQ(pgm_area(pgm, 432, 0, 623, 31),
+              drawn_area(std::to_string(score), 15, 432, 0, 623, 31))
         << "the score in the HUD";
   }
   EXPECT_GT(final_score, previous_score);

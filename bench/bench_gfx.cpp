@@ -17,7 +17,8 @@ constexpr int FIELD_PIXELS = (RIGHT - LEFT + 1) * (BOTTOM - TOP + 1);
 constexpr int BORDER = 2;  // claimed ground bounds every capture fill
 
 // EMPTY: open field only. LINED: crossed by 20 two-pixel lines of enemy and
-// captured colour, which the fill paints over like the rest. WALLED: 20
+// captured colour, which the fill paints over like the rest (they are drawn
+// again, off the clock, before each fill and each pass of the floor). WALLED: 20
 // two-pixel claimed lines with a doorway in every stretch between crossings.
 // The mazes: two-pixel corridors between two-pixel walls, lying or upright.
 enum Field { EMPTY, LINED, WALLED, MAZE_LYING, MAZE_UPRIGHT };
@@ -25,6 +26,25 @@ enum Field { EMPTY, LINED, WALLED, MAZE_LYING, MAZE_UPRIGHT };
 void fill(int l, int t, int r, int b, int c) {
   gfx_set_fill(1, c);
   gfx_fill_rect(l, t, r, b);
+}
+
+// The lined field's lines, in `plane` when it is given, else on the surface.
+// A fill paints them over, so they are drawn again before every fill.
+void draw_lines(uint8_t* plane = nullptr) {
+  for (int k = 1; k <= 10; ++k) {
+    const int colour = k % 2 == 0 ? 12 : 14;
+    const int rects[2][4] = {{LEFT, TOP + 30 * k, RIGHT, TOP + 30 * k + 1},
+                             {LEFT + 56 * k, TOP, LEFT + 56 * k + 1, BOTTOM}};
+    for (const auto& q : rects) {
+      if (plane == nullptr) {
+        fill(q[0], q[1], q[2], q[3], colour);
+        continue;
+      }
+      for (int y = q[1]; y <= q[3]; ++y) {
+        for (int x = q[0]; x <= q[2]; ++x) plane[y * GFX_WIDTH + x] = static_cast<uint8_t>(colour);
+      }
+    }
+  }
 }
 
 // Draws the field of the given kind on a fresh surface; every open pixel of
@@ -35,11 +55,7 @@ void draw_field(Field kind) {
   gfx_set_colour(BORDER);
   gfx_rect(LEFT - 1, TOP - 1, RIGHT + 1, BOTTOM + 1);
   if (kind == LINED) {
-    for (int k = 1; k <= 10; ++k) {
-      const int colour = k % 2 == 0 ? 12 : 14;
-      fill(LEFT, TOP + 30 * k, RIGHT, TOP + 30 * k + 1, colour);
-      fill(LEFT + 56 * k, TOP, LEFT + 56 * k + 1, BOTTOM, colour);
-    }
+    draw_lines();
   } else if (kind == WALLED) {
     // Ten rows and ten columns of two-pixel claimed lines, with a doorway of
     // four pixels in every stretch between two crossings.
@@ -107,6 +123,13 @@ void BM_flood_fill(benchmark::State& state) {
   }
   int colour = 14;
   for (auto _ : state) {
+    if (kind == LINED) {
+      // The lines of 14 lie in the region a fill of 14 takes: they are
+      // ground it must paint, not ground painted already.
+      state.PauseTiming();
+      draw_lines();
+      state.ResumeTiming();
+    }
     colour = colour == 14 ? 0 : 14;
     gfx_set_fill(1, colour);
     gfx_flood_fill(LEFT, TOP, BORDER);
@@ -123,6 +146,11 @@ void BM_floor(benchmark::State& state) {
   std::vector<uint8_t> plane(gfx_pixels(), gfx_pixels() + GFX_WIDTH * GFX_HEIGHT);
   uint8_t colour = 14;
   for (auto _ : state) {
+    if (kind == LINED) {
+      state.PauseTiming();
+      draw_lines(plane.data());
+      state.ResumeTiming();
+    }
     colour = colour == 14 ? 0 : 14;
     for (int y = TOP; y <= BOTTOM; ++y) {
       uint8_t* row = plane.data() + y * GFX_WIDTH;

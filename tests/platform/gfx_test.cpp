@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -49,8 +50,12 @@ std::string first_differences(const std::vector<uint8_t>& want, const std::vecto
   int shown = 0;
   for (int i = 0; i < GFX_WIDTH * GFX_HEIGHT && shown < 8; ++i) {
     if (want[i] != got[i]) {
-      out += "(" + std::to_string(i % GFX_WIDTH) + "," + std::to_string(i / GFX_WIDTH) + ") want " +
-             std::to_string(want[i]) + " got " + std::to_string(got[i]) + "; ";
+      // One formatted piece at a time: gcc 12 at -O3 warns falsely on a
+      // chain of std::string concatenations.
+      char piece[64];
+      std::snprintf(piece, sizeof piece, "(%d,%d) want %d got %d; ", i % GFX_WIDTH, i / GFX_WIDTH,
+                    want[i], got[i]);
+      out += piece;
       ++shown;
     }
   }
@@ -598,6 +603,62 @@ TEST_F(Gfx, FillOverCombsAndStripesMatchesThePlainWalk) {
       }
     }
   }
+}
+
+TEST_F(Gfx, FillOverLongStretchesHoldingTheFillColourMatchesThePlainWalk) {
+  // Wide open ground crossed by lines of the fill colour and of other
+  // indices, with walls that send the fill back into rows it has painted
+  // already; runs that start and end on the surface's edges and on every
+  // column of a 64-column step.
+  struct Field {
+    const char* name;
+    int (*index)(int x, int y);
+  };
+  const Field fields[] = {
+      {"lines of the fill colour and of the enemy",
+       [](int x, int y) { return (x % 56 < 2 || y % 30 < 2) ? (x % 112 < 2 ? 7 : 12) : 0; }},
+      {"walls hanging from the top, open below, fill colour between",
+       [](int x, int y) {
+         if (x % 80 == 40 && y < 380) return 2;
+         return (x + y) % 9 == 0 ? 7 : 0;
+       }},
+      {"walls standing from both edges in turn",
+       [](int x, int y) {
+         if (x % 64 != 63) return y % 3 == 0 ? 7 : 1;
+         return ((x / 64) % 2 == 0 ? y > 20 : y < 379) ? 2 : 7;
+       }},
+      {"a wall one column from the right edge, gaps every few rows",
+       [](int x, int y) { return (x == 638 && y % 7 != 0) ? 2 : (y % 2 ? 7 : 0); }},
+      {"rows ending one column further each row",
+       [](int x, int y) { return x == (y * 5) % 640 ? 2 : (x % 3 == 0 ? 7 : 4); }},
+  };
+  for (const Field& f : fields) {
+    SCOPED_TRACE(f.name);
+    for (const auto& seed : {std::pair{3, 3}, {639, 0}, {320, 399}, {100, 200}}) {
+      for (int y = 0; y < GFX_HEIGHT; ++y) {
+        for (int x = 0; x < GFX_WIDTH; ++x) dot(x, y, f.index(x, y));
+      }
+      expect_fill_matches_reference(seed.first, seed.second, 2, 7);
+    }
+  }
+}
+
+TEST_F(Gfx, ASecondFillOfTheSameColourSpreadsOverGroundTheFirstPainted) {
+  // What one fill painted is ground like any other to the next: the capture
+  // fills a side, and a later fill of the same colour runs on over it.
+  gfx_set_fill(1, 2);
+  gfx_fill_rect(0, 100, 639, 101);
+  gfx_set_fill(1, 6);
+  gfx_flood_fill(10, 10, 2);
+  ASSERT_EQ(gfx_get_pixel(639, 99), 6);
+  ASSERT_EQ(gfx_get_pixel(0, 102), 0);
+  gfx_set_fill(1, 0);
+  gfx_fill_rect(300, 100, 339, 101);  // a doorway between the two halves
+  expect_fill_matches_reference(5, 300, 2, 6);
+  EXPECT_EQ(count_of(6), GFX_WIDTH * GFX_HEIGHT - 2 * (GFX_WIDTH - 40));
+  // And a fill from the top again, after the whole lower half was painted.
+  expect_fill_matches_reference(600, 0, 2, 6);
+  expect_fill_matches_reference(600, 399, 2, 3);
 }
 
 TEST_F(Gfx, FillOverRandomFieldsMatchesThePlainWalk) {

@@ -41,8 +41,8 @@ Segment stack[3 * MAX_RUNS + 2];
 // past the row. A row's bits hold only while its stamp is the number of the
 // running fill; a row the fill has not painted yet is "fresh", and its bits
 // are cleared when it is first painted, so no fill has to clear them all.
-constexpr int PAINTED_WORDS = 13;
-uint64_t painted[GFX_HEIGHT][PAINTED_WORDS];
+constexpr int PAINTED_WORDS = 14;  // 13 needed, 14 for 16-byte stores
+alignas(16) uint64_t painted[GFX_HEIGHT][PAINTED_WORDS];
 uint32_t row_stamp[GFX_HEIGHT];
 uint32_t fill_number = 0;
 
@@ -60,12 +60,24 @@ inline bool painted_at(const uint64_t* p, int x) {
   return ((p[b >> 6] >> (b & 63)) & 1u) != 0;
 }
 
+// Clears the painted bits of one row: a few stores, not a call, since a
+// maze walks into a new row at every step of its first corridor.
+inline void clear_words(uint64_t* p) {
+#if defined(__SSE2__)
+  for (int w = 0; w < PAINTED_WORDS; w += 2) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(p + w), _mm_setzero_si128());
+  }
+#else
+  std::memset(p, 0, sizeof painted[0]);
+#endif
+}
+
 // Notes columns start..end of row y as painted.
 inline void note_painted(int y, int start, int end) {
   uint64_t* p = painted[y];
   if (row_stamp[y] != fill_number) {
     row_stamp[y] = fill_number;
-    std::memset(p, 0, sizeof painted[0]);
+    clear_words(p);
   }
   const int b0 = start + 64, b1 = end + 64;
   const int w0 = b0 >> 6, w1 = b1 >> 6;
@@ -331,7 +343,7 @@ void gfx_flood_fill(int x, int y, int border) {
     int at = first_open(r, base, m, xr, k);
     if (at > xr) continue;
     int start = at;
-    if (at == xl && xl > 0) start = paint_left(r, xl - 1, k);
+    if (at == xl && xl > 0 && !stops(r, xl - 1, k.b, k.c)) start = paint_left(r, xl - 1, k);
     const int this_row = sy, seg_xl = xl, seg_xr = xr, seg_dy = dy;
     const int ahead = this_row + seg_dy, behind = this_row - seg_dy;
     for (;;) {

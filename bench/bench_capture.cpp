@@ -7,17 +7,14 @@
 #include "platform/hosts/headless/headless.h"
 #include "round/round.h"
 #include "shell/game_state.h"
+#include "shell/shell.h"
 
 namespace {
 
 // What the program entry does before play: the surface open and measured.
 void open_field() {
   gfx_open();
-  gfx_text_scale(3, 1, 2, 1);
-  game.screen_w = static_cast<int16_t>(gfx_max_x() + 1);
-  game.screen_h = static_cast<int16_t>(gfx_max_y() + 1);
-  game.center_x = static_cast<int16_t>(game.screen_w / 2);
-  game.center_y = static_cast<int16_t>(game.screen_h / 2);
+  set_up_text_and_measures();
 }
 
 void claimed_rect(int left, int top, int right, int bottom) {

@@ -7,6 +7,7 @@
 #include "platform/machine.h"
 #include "round/round.h"
 #include "shell/game_state.h"
+#include "shell/shell.h"
 
 namespace {
 
@@ -15,11 +16,7 @@ namespace {
 void set_up_long_chain_round() {
   game_state_reset();
   gfx_open();
-  gfx_text_scale(3, 1, 2, 1);
-  game.screen_w = static_cast<int16_t>(gfx_max_x() + 1);
-  game.screen_h = static_cast<int16_t>(gfx_max_y() + 1);
-  game.center_x = static_cast<int16_t>(game.screen_w / 2);
-  game.center_y = static_cast<int16_t>(game.screen_h / 2);
+  set_up_text_and_measures();
   game.trail_wait = static_cast<int16_t>(game.frame_wait / 5);
   game.level = 10;
   game.score = 1000;

@@ -95,11 +95,7 @@ int kadrix_main(int argc, char** argv) {
   game.trail_wait = static_cast<int16_t>(game.frame_wait / 5);
   start_graphics();
   bios_work_byte() |= 0x20;
-  gfx_text_scale(3, 1, 2, 1);
-  game.screen_w = static_cast<int16_t>(gfx_max_x() + 1);
-  game.center_x = static_cast<int16_t>(game.screen_w / 2);
-  game.screen_h = static_cast<int16_t>(gfx_max_y() + 1);
-  game.center_y = static_cast<int16_t>(game.screen_h / 2);
+  set_up_text_and_measures();
   if (game.ranking_only == 1) {
     gfx_text_justify(GFX_CENTRE_TEXT, GFX_CENTRE_TEXT);
     show_ranking();
@@ -109,6 +105,15 @@ int kadrix_main(int argc, char** argv) {
   }
   run_session();
   return 0;
+}
+
+// The default font scaled 3 by 2, left and top, and the screen measured.
+void set_up_text_and_measures() {
+  gfx_text_scale(3, 1, 2, 1);
+  game.screen_w = static_cast<int16_t>(gfx_max_x() + 1);
+  game.center_x = static_cast<int16_t>(game.screen_w / 2);
+  game.screen_h = static_cast<int16_t>(gfx_max_y() + 1);
+  game.center_y = static_cast<int16_t>(game.screen_h / 2);
 }
 
 // Takes the arguments from the last to the first, so that of two arguments

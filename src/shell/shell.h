@@ -15,6 +15,9 @@ void parse_arguments(int argc, char** argv);
 void ask_player_name();
 // Starts the graphics surface, or stops the program with status 1.
 void start_graphics();
+// The text size of every game text (24 x 32 cells) and the screen's
+// measures; done once, right after the graphics start.
+void set_up_text_and_measures();
 // The stop after a failed graphics start-up: the error and a key, status 1.
 [[noreturn]] void halt_on_graphics_error(int code);
 

@@ -4,6 +4,7 @@
 
 #include "platform/gfx.h"
 #include "shell/game_state.h"
+#include "shell/shell.h"
 
 headless::Result run_headless(const std::string& script, const std::function<void()>& body,
                               headless::Config config) {
@@ -21,10 +22,6 @@ headless::Result run_headless(const std::string& script, const std::function<voi
 
 void enter_game() {
   EXPECT_EQ(gfx_open(), 0);
-  gfx_text_scale(3, 1, 2, 1);
-  game.screen_w = static_cast<int16_t>(gfx_max_x() + 1);
-  game.center_x = static_cast<int16_t>(game.screen_w / 2);
-  game.screen_h = static_cast<int16_t>(gfx_max_y() + 1);
-  game.center_y = static_cast<int16_t>(game.screen_h / 2);
+  set_up_text_and_measures();
   game.trail_wait = static_cast<int16_t>(game.frame_wait / 5);
 }

@@ -50,8 +50,10 @@ inline bool fresh_dir(const std::string& dir) {
 // writes to standard output and error going to stdout.txt and stderr.txt
 // there; its exit status, or -1 when it did not exit.
 inline int run_kadrix_headless(const std::string& dir, const std::vector<std::string>& arguments) {
-  std::string command = "cd " + shell_word(dir) + " && " + shell_word(KADRIX_HEADLESS_PATH);
-  for (const std::string& a : arguments) command += " " + shell_word(a);
+  // Built by appending: gcc 12 warns falsely about "literal" + string at -O3.
+  std::string command = "cd ";
+  command.append(shell_word(dir)).append(" && ").append(shell_word(KADRIX_HEADLESS_PATH));
+  for (const std::string& a : arguments) command.append(" ").append(shell_word(a));
   command += " >stdout.txt 2>stderr.txt";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

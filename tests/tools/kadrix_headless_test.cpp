@@ -201,7 +201,9 @@ TEST_F(Runner, TheStateNamesEveryVariableOfTheGame) {
   };
   size_t total = 0;
   for (const Key& k : keys) {
-    EXPECT_NE(json.find("\"" + std::string(k.name) + "\": "), std::string::npos) << k.name;
+    char key[64];  // not "literal" + string: gcc 12 warns falsely about it at -O3
+    std::snprintf(key, sizeof key, "\"%s\": ", k.name);
+    EXPECT_NE(json.find(key), std::string::npos) << k.name;
     total += k.size;
   }
   EXPECT_EQ(total, sizeof(GameState));

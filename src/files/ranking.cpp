@@ -9,7 +9,6 @@
 #include "platform/gfx.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "platform/sjis.h"
 #include "round/round.h"
 #include "shell/game_state.h"
 #include "shell/shell.h"
@@ -39,11 +38,7 @@ void read_ranking(RankingEntry* table) {
 void write_ranking(const RankingEntry* table) {
   char text[RANKING_TEXT_SIZE];
   const int length = format_ranking(table, text, sizeof text);
-  if (replace_file(RANKING_FILE, text, length) == 0) {
-    char message[64];
-    std::snprintf(message, sizeof message, "%s が開けません.\n", RANKING_FILE);
-    con_print_error("%s", utf8_to_sjis(message).c_str());
-  }
+  if (replace_file(RANKING_FILE, text, length) == 0) report_cannot_write(RANKING_FILE);
 }
 
 // Puts the game in place 10 and lets it climb past the entries directly

@@ -2,6 +2,7 @@
 // "KADRIX.DAT" that saves a game for the /C option to resume.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "files/files.h"
 #include "files/text_file.h"
@@ -19,8 +20,25 @@ constexpr int SUSPEND_NAME_SIZE = 10;  // the name as the game keeps it
 constexpr int KEY_CODE_RETURN = 13;
 constexpr int KEY_CODE_ESC = 27;
 
-// Console text written in the source as UTF-8, shown in Shift-JIS.
-void print_text(const char* utf8) { con_print("%s", utf8_to_sjis(utf8).c_str()); }
+// The dialog's texts, written here in UTF-8 and shown in Shift-JIS; they are
+// converted once, the first time the dialog opens.
+const std::string& dialog_heading() {
+  static const std::string text = utf8_to_sjis("《中断／終了モード》\n\n");
+  return text;
+}
+
+const std::string& dialog_choices() {
+  static const std::string text = utf8_to_sjis(
+      "ＲＥＴＵＲＮ　＝　セーブ終了\n"
+      "ＥＳＣ　　　　＝　破棄終了\n"
+      "その他　　　　＝　ゲーム再開\n");
+  return text;
+}
+
+const std::string& no_suspend_data() {
+  static const std::string text = utf8_to_sjis("中断データがありません.\n");
+  return text;
+}
 
 bool stop_held() { return (key_sense(12) & 0x01) != 0; }
 
@@ -40,7 +58,7 @@ void read_suspend_file() {
   char text[TEXT_FILE_LIMIT];
   const int length = read_text_file(SUSPEND_FILE, text, sizeof text);
   if (length < 0) {
-    con_print_error("%s", utf8_to_sjis("中断データがありません.\n").c_str());
+    con_print_error("%s", no_suspend_data().c_str());
     return;
   }
   parse_suspend(text, length);
@@ -57,9 +75,7 @@ int16_t write_suspend_file() {
                     game.player_name, game.score, lives, game.level);
   if (length < 0 || length >= static_cast<int>(sizeof text) ||
       replace_file(SUSPEND_FILE, text, length) == 0) {
-    char message[64];
-    std::snprintf(message, sizeof message, "%s が開けません.\n", SUSPEND_FILE);
-    con_print_error("%s", utf8_to_sjis(message).c_str());
+    report_cannot_write(SUSPEND_FILE);
     return 0;
   }
   game.lives = lives;
@@ -70,15 +86,13 @@ int16_t suspend_dialog() {
   blank_palette();
   con_clear();
   con_print("\x1b[32m");
-  print_text("《中断／終了モード》\n\n");
+  con_print("%s", dialog_heading().c_str());
   con_print("\x1b[0m");
   // STOP held as the dialog opens quits at once, choices unseen.
   if (stop_held()) return 1;
   // The ESC that opened the dialog is still queued; it must not answer it.
   flush_keys();
-  print_text("ＲＥＴＵＲＮ　＝　セーブ終了\n");
-  print_text("ＥＳＣ　　　　＝　破棄終了\n");
-  print_text("その他　　　　＝　ゲーム再開\n");
+  con_print("%s", dialog_choices().c_str());
   con_print("\x1b[>5l");
   const int key = key_get();
   if (key == KEY_CODE_RETURN && write_suspend_file() == 1) return 1;

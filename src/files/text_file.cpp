@@ -1,6 +1,10 @@
 #include "files/text_file.h"
 
 #include <cstdio>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/sjis.h"
 
 namespace {
 
@@ -80,4 +84,9 @@ int16_t replace_file(const char* name, const char* bytes, int length) {
   if (written && std::rename(temporary, name) == 0) return 1;
   std::remove(temporary);
   return 0;
+}
+
+void report_cannot_write(const char* name) {
+  static const std::string pattern = utf8_to_sjis("%s が開けません.\n");
+  con_print_error(pattern.c_str(), name);
 }

@@ -34,6 +34,10 @@ bool scan_word(TextScanner& in, char* field, int capacity);
 // end of the text, and `value` is left as it was.
 bool scan_number(TextScanner& in, int16_t* value);
 
+// Tells the player, on the standard error stream, that the file `name`
+// cannot be opened for writing.
+void report_cannot_write(const char* name);
+
 // Replaces the file `name` by `length` bytes: they are written to a file
 // beside it, `name` + ".tmp", which is then renamed over it. 1 when done; 0
 // when any step failed, and then the temporary is gone and the old file is

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/machine.h"
+
+#include <gtest/gtest.h>
 
 TEST(Random, SeedZeroGivesTheKnownStart) {
   seed_random(0);

@@ -51,9 +51,9 @@ constexpr int STATUS_NO_KEY_LEFT = 3;
 constexpr int STATUS_UNTIL_REACHED = 4;
 
 struct Result {
-  int status = 0;                  // the game's own, or one of the above
-  int64_t end_ms = 0;              // the virtual clock when the run ended
-  std::vector<std::string> tones;  // "MS on HZ", "MS off", "MS beep"
+  int status = 0;                         // the game's own, or one of the above
+  int64_t end_ms = 0;                     // the virtual clock when the run ended
+  std::vector<std::string> tones;         // "MS on HZ", "MS off", "MS beep"
   std::vector<std::string> failed_dumps;  // prefixes of snapshots that could not be written
 };
 

@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/gfx.h"
-#include "platform/hosts/headless/headless.h"
+#include "support/screen_dump.h"
 #include "support/test_files.h"
 
 namespace {
 
+using screen_dump::drawn_area;
+using screen_dump::pgm_area;
+using screen_dump::state_number;
 using test_files::read_all;
 
 // Runs the program in `dir` with `arguments`; its exit status.
@@ -28,41 +30,6 @@ std::vector<std::string> joined(std::vector<std::string> first,
                                 const std::vector<std::string>& then) {
   first.insert(first.end(), then.begin(), then.end());
   return first;
-}
-
-// A number field of the state file, e.g. "score": 12.
-int state_number(const std::string& json, const std::string& key) {
-  const size_t at = json.find("\"" + key + "\"");
-  if (at == std::string::npos) return -99999;
-  return std::atoi(json.c_str() + json.find(':', at) + 1);
-}
-
-// The colour indices of a rectangle of a PGM dump.
-std::vector<uint8_t> pgm_area(const std::string& pgm, int left, int top, int right, int bottom) {
-  const std::string header = "P5\n640 400\n15\n";
-  std::vector<uint8_t> area;
-  if (pgm.size() != header.size() + 640 * 400) return area;
-  for (int y = top; y <= bottom; ++y)
-    for (int x = left; x <= right; ++x)
-      area.push_back(static_cast<uint8_t>(pgm[header.size() + static_cast<size_t>(y * 640 + x)]));
-  return area;
-}
-
-// The same rectangle with only `text` drawn at its top-left in `colour`,
-// in the HUD's text size.
-std::vector<uint8_t> drawn_area(const std::string& text, int colour, int left, int top, int right,
-                                int bottom) {
-  std::vector<uint8_t> area;
-  headless::run({}, [&] {
-    gfx_open();
-    gfx_text_scale(3, 1, 2, 1);
-    gfx_set_colour(colour);
-    gfx_text(left, top, text.c_str());
-    for (int y = top; y <= bottom; ++y)
-      for (int x = left; x <= right; ++x) area.push_back(static_cast<uint8_t>(gfx_get_pixel(x, y)));
-    return 0;
-  });
-  return area;
 }
 
 bool ends_with(const std::string& line, const std::string& tail) {

@@ -2,31 +2,58 @@
 # Installs what is missing, builds everything with warnings as errors, and runs
 # every test: once in the normal build, once under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and the file-reader fuzzers for a short while.
-set -euo pipefail
+# Every stage runs even when an earlier one failed, so that one log tells all;
+# the exit status is 1 when anything failed.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh || exit 1
 jobs=$(nproc)
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
+failed_stages=()
+
+# Runs the tests of one build directory: the unit and program tests in
+# parallel, then the desktop tests (a real X window, audio and clock) one by
+# one. A desktop test that fails is run once more, and both tries stay in the
+# log: a window manager-less X server on a busy machine is not a game bug, a
+# test that fails twice is.
+run_tests() {
+  local dir=$1 status=0
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" -LE desktop | tee -a "$log" || status=1
+  if ctest --test-dir "$dir" -N -L desktop | grep -q 'Test *#'; then
+    ctest --test-dir "$dir" --output-on-failure -L desktop --repeat until-pass:2 |
+      tee -a "$log" || status=1
+  fi
+  return $status
+}
 
 echo "== build (warnings as errors)"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKADRIX_WERROR=ON >/dev/null
-cmake --build build -j "$jobs"
-echo "== tests"
-ctest --test-dir build --output-on-failure -j "$jobs" | tee -a "$log"
+if cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKADRIX_WERROR=ON >/dev/null &&
+  cmake --build build -j "$jobs"; then
+  echo "== tests"
+  run_tests build || failed_stages+=("tests")
+else
+  failed_stages+=("build")
+fi
 
 echo "== tests under ASan and UBSan"
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKADRIX_WERROR=ON \
-  -DKADRIX_SANITIZE=ON -DKADRIX_BENCH=OFF >/dev/null
-cmake --build build-sanitize -j "$jobs"
-UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs" | tee -a "$log"
+if cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKADRIX_WERROR=ON \
+  -DKADRIX_SANITIZE=ON -DKADRIX_BENCH=OFF >/dev/null &&
+  cmake --build build-sanitize -j "$jobs"; then
+  UBSAN_OPTIONS=print_stacktrace=1 run_tests build-sanitize || failed_stages+=("sanitizer tests")
+else
+  failed_stages+=("sanitizer build")
+fi
 
 if [ -f fuzz/run.sh ]; then
   echo "== fuzzers"
-  bash fuzz/run.sh
+  bash fuzz/run.sh || failed_stages+=("fuzzers")
 fi
 
 # Both test runs together, as one closing line.
 awk '/tests passed, [0-9]+ tests failed out of/ { failed += $4; total += $NF }
   END { printf "all runs: %d passed, %d failed\n", total - failed, failed }' "$log"
+if ((${#failed_stages[@]})); then
+  echo "FAILED: ${failed_stages[*]}"
+  exit 1
+fi

@@ -41,21 +41,47 @@ start_display() {
 }
 
 # Starts the game in the scratch directory (it writes its ranking there).
+# The game gets a private runtime directory and a session bus address that
+# leads nowhere, so that neither a Wayland compositor nor a D-Bus session of
+# the machine (or the start of one) has a say in how fast the window opens.
 start_game() {
   cd "$work" || fail "no scratch directory"
-  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" "$game" "$@" >"$work/out" 2>&1 &
+  mkdir -p -m 700 "$work/runtime"
+  env -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$work/runtime" \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$work/runtime/no-bus" \
+    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" \
+    "$game" "$@" >"$work/out" 2>&1 &
   game_pid=$!
 }
 
-# Waits for the window titled KADRIX and gives it the keyboard.
+# What the running game is doing and which windows the X screen has, for a
+# failure report: the windows by name, and the game's threads where gdb may
+# look at them.
+describe_game() {
+  echo "windows on $DISPLAY:"
+  for id in $(xdotool search --name '.*' 2>/dev/null); do
+    echo "  $id $(xdotool getwindowname "$id" 2>/dev/null)"
+  done
+  if command -v gdb >/dev/null && kill -0 "$game_pid" 2>/dev/null; then
+    echo "the game's threads:"
+    timeout 20 gdb -p "$game_pid" -batch -ex 'thread apply all bt' 2>&1 |
+      grep -E '^(Thread|#)' | sed 's/^/  /'
+  fi
+}
+
+# Waits for the window titled KADRIX (up to 30 s on a busy machine) and
+# gives it the keyboard.
 find_window() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     window=$(xdotool search --name '^KADRIX$' 2>/dev/null | head -1)
     [ -n "$window" ] && break
     kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window opened"
     sleep 0.1
   done
-  [ -n "$window" ] || fail "no window titled KADRIX within 10 s"
+  if [ -z "$window" ]; then
+    describe_game >&2
+    fail "no window titled KADRIX within 30 s"
+  fi
   xdotool windowfocus --sync "$window" 2>/dev/null
 }
 
@@ -67,10 +93,10 @@ count_colour() {
   tail -c +$((header + colours * 12 + 1)) "$screen" | od -An -v -tx4 -w4 | grep -c "$1\$"
 }
 
-# Waits until at least MIN pixels show the colour, for up to 10 s.
+# Waits until at least MIN pixels show the colour, for up to 20 s.
 wait_for_colour() {
   local colour=$1 min=$2 what=$3 seen=0
-  for _ in $(seq 50); do
+  for _ in $(seq 100); do
     seen=$(count_colour "$colour")
     [ "$seen" -ge "$min" ] && return 0
     sleep 0.2

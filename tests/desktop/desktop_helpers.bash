@@ -58,10 +58,20 @@ start_game() {
 # failure report: the windows by name, and the game's threads where gdb may
 # look at them.
 describe_game() {
-  echo "windows on $DISPLAY:"
-  for id in $(xdotool search --name '.*' 2>/dev/null); do
-    echo "  $id $(xdotool getwindowname "$id" 2>/dev/null)"
+  local ids status
+  ids=$(xdotool search --name '.*' 2>"$work/search.err")
+  status=$?
+  echo "windows on $DISPLAY (xdotool search status $status):"
+  sed 's/^/  xdotool: /' "$work/search.err"
+  for id in $ids; do
+    echo "  $id $(xdotool getwindowname "$id" 2>&1)"
   done
+  echo "X servers running:"
+  pgrep -a Xvfb | sed 's/^/  /'
+  if command -v ss >/dev/null; then
+    echo "the local sockets of the game and of its X server:"
+    ss -xpn 2>/dev/null | grep -E "pid=(${game_pid}|${xvfb_pid:-0})," | sed 's/^/  /'
+  fi
   if command -v gdb >/dev/null && kill -0 "$game_pid" 2>/dev/null; then
     echo "the game's threads:"
     timeout 20 gdb -p "$game_pid" -batch -ex 'thread apply all bt' 2>&1 |

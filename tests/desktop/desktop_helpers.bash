@@ -25,10 +25,12 @@ fail() {
 }
 
 # A virtual X screen on a free display; its picture is kept in an XWD file.
+# The server does not start afresh when its last client leaves: the searches
+# for the window come and go before the game connects.
 start_display() {
   command -v Xvfb >/dev/null || fail "Xvfb is not installed (apt-get install xvfb)"
   command -v xdotool >/dev/null || fail "xdotool is not installed (apt-get install xdotool)"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -fbdir "$work" \
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -fbdir "$work" \
     3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 100); do
@@ -68,6 +70,8 @@ describe_game() {
   done
   echo "X servers running:"
   pgrep -a Xvfb | sed 's/^/  /'
+  echo "what the test's X server said:"
+  sed 's/^/  /' "$work/xvfb.log"
   if command -v ss >/dev/null; then
     echo "the local sockets of the game and of its X server:"
     ss -xpn 2>/dev/null | grep -E "pid=(${game_pid}|${xvfb_pid:-0})," | sed 's/^/  /'

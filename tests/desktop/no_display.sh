@@ -9,9 +9,13 @@ set -u
 source "$(dirname "$0")/desktop_helpers.bash"
 cd "$work" || fail "no scratch directory"
 
-# The game as it runs where no window can be opened.
+# The game as it runs where no window can be opened: no X server, no Wayland
+# compositor, and no video driver asked for, so SDL is left with drivers that
+# draw nowhere, which the game must not take for a window.
+mkdir -p -m 700 "$work/runtime"
 headless_game() {
-  env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game" "$@"
+  env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$work/runtime" \
+    SDL_AUDIODRIVER=dummy "$game" "$@"
 }
 
 # Checks that the output holds this line.

@@ -28,6 +28,33 @@ constexpr uint8_t CHAR_RETURN = 0x0D;
 bool graphics_failed = false;
 bool stdin_ended = false;
 
+// SDL falls back to drivers that draw nowhere when no real display answers
+// (no X server, none reachable). A game in such a "window" would run
+// unseen; those drivers count only when the player names one in
+// SDL_VIDEODRIVER.
+bool video_driver_shows_window() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return false;
+  const std::string name = driver;
+  if (name != "offscreen" && name != "dummy" && name != "evdev") return true;
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  return asked != nullptr && std::string(asked).find(name) != std::string::npos;
+}
+
+// Starts the video subsystem and the window: false where no window can be
+// shown, with SDL's error saying why.
+bool open_window() {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (!video_driver_shows_window()) {
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_SetError("no display to show a window on (only the \"%s\" video driver)",
+                 driver.c_str());
+    return false;
+  }
+  return video_open();
+}
+
 // One byte from standard input, or -1 at its end.
 int read_terminal_byte() {
   if (stdin_ended) return -1;
@@ -53,13 +80,14 @@ int sdl_host_run(int argc, char** argv, int (*game_main)(int, char**)) {
   graphics_failed = false;
   stdin_ended = false;
   SDL_Init(0);
-  const bool have_video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && video_open();
+  const bool have_video = open_window();
+  const std::string why_no_window = have_video ? "" : SDL_GetError();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) audio_open();
   if (have_video) {
     input_open();
   } else {
     // The terminal is the only screen there is; the player learns why.
-    std::fprintf(stderr, "KADRIX: no window: %s\n", SDL_GetError());
+    std::fprintf(stderr, "KADRIX: no window: %s\n", why_no_window.c_str());
     con_set_echo(1);
   }
   int status = 0;

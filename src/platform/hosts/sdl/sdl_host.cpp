@@ -48,8 +48,7 @@ bool open_window() {
   if (!video_driver_shows_window()) {
     const std::string driver = SDL_GetCurrentVideoDriver();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_SetError("no display to show a window on (only the \"%s\" video driver)",
-                 driver.c_str());
+    SDL_SetError("no display to show a window on (only the \"%s\" video driver)", driver.c_str());
     return false;
   }
   return video_open();

@@ -46,7 +46,8 @@ bool video_driver_shows_window() {
 bool open_window() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   if (!video_driver_shows_window()) {
-    const std::string driver = SDL_GetCurrentVideoDriver();
+    const char* current = SDL_GetCurrentVideoDriver();
+    const std::string driver = current != nullptr ? current : "none";
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_SetError("no display to show a window on (only the \"%s\" video driver)", driver.c_str());
     return false;

@@ -15,8 +15,8 @@ failed_stages=()
 # Runs the tests of one build directory: the unit and program tests in
 # parallel, then the desktop tests (a real X window, audio and clock) one by
 # one. A desktop test that fails is run once more, and both tries stay in the
-# log: a window manager-less X server on a busy machine is not a game bug, a
-# test that fails twice is.
+# log, so that a failure shows even when the second try passes; a test that
+# fails twice fails the run.
 run_tests() {
   local dir=$1 status=0
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" -LE desktop | tee -a "$log" || status=1

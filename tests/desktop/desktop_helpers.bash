@@ -56,9 +56,9 @@ start_game() {
   game_pid=$!
 }
 
-# What the running game is doing and which windows the X screen has, for a
-# failure report: the windows by name, and the game's threads where gdb may
-# look at them.
+# For a failure report: the windows on the X screen by name, the X servers
+# running and what the test's server printed, the sockets of the game and of
+# its server, and the game's threads where gdb may look at them.
 describe_game() {
   local ids status
   ids=$(xdotool search --name '.*' 2>"$work/search.err")

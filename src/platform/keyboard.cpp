@@ -59,7 +59,8 @@ char letter_of(int code) {
 
 bool queue_char(uint8_t character, int code, uint32_t press) {
   if (queue_count == KEY_QUEUE_SIZE) return false;
-  queue[(queue_head + queue_count) % KEY_QUEUE_SIZE] = {character, static_cast<int8_t>(code), press};
+  queue[(queue_head + queue_count) % KEY_QUEUE_SIZE] = {character, static_cast<int8_t>(code),
+                                                        press};
   ++queue_count;
   return true;
 }

@@ -88,7 +88,8 @@ TEST(HeadlessClock, ADownTypesWhatItsKeyTypes) {
     }
     return 0;
   });
-  EXPECT_EQ(typed, (std::vector<int>{0x1E, 0x1F, 0x1D, 0x1C, '8', '4', '6', '2', 0x03, 27, 32, 13}));
+  EXPECT_EQ(typed,
+            (std::vector<int>{0x1E, 0x1F, 0x1D, 0x1C, '8', '4', '6', '2', 0x03, 27, 32, 13}));
   EXPECT_EQ(when, (std::vector<int64_t>{20, 30, 40}));
 }
 

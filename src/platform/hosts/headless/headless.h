@@ -46,9 +46,9 @@ class ScriptSource : public InputSource {
 
  private:
   const Script& script_;
-  size_t next_ = 0;       // first event not yet acted on
-  std::string pending_;   // typed bytes the queue had no room for yet
-  size_t pending_at_ = 0; // the first of them
+  size_t next_ = 0;        // first event not yet acted on
+  std::string pending_;    // typed bytes the queue had no room for yet
+  size_t pending_at_ = 0;  // the first of them
 };
 
 // Parses a script; false with "line N: reason" in `error` when malformed.
@@ -65,8 +65,8 @@ struct Config {
   int year = 2000, month = 1, day = 1;
   std::optional<int64_t> until_ms;
   std::vector<Snap> snaps;
-  bool keep_tones = true;          // false: Result::tones stays empty
-  InputSource* source = nullptr;   // where the keys come from; nullptr: the script
+  bool keep_tones = true;         // false: Result::tones stays empty
+  InputSource* source = nullptr;  // where the keys come from; nullptr: the script
 };
 
 // Exit statuses of the runner itself.

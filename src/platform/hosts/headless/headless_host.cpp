@@ -39,9 +39,8 @@ class Run : public InputSource {
     inner_ = config.source != nullptr ? config.source : &script_;
     snap_order_.resize(config.snaps.size());
     for (size_t i = 0; i < config.snaps.size(); ++i) snap_order_[i] = i;
-    std::stable_sort(snap_order_.begin(), snap_order_.end(), [&](size_t a, size_t b) {
-      return config.snaps[a].ms < config.snaps[b].ms;
-    });
+    std::stable_sort(snap_order_.begin(), snap_order_.end(),
+                     [&](size_t a, size_t b) { return config.snaps[a].ms < config.snaps[b].ms; });
   }
 
   void at_time(int64_t now_ms) override {
@@ -181,8 +180,8 @@ int64_t host_clock_seconds() {
 }
 
 void host_today(int* year, int* month, int* day) {
-  const headless::Config& config = run_in_progress ? run_in_progress->config()
-                                                   : headless::default_config;
+  const headless::Config& config =
+      run_in_progress ? run_in_progress->config() : headless::default_config;
   *year = config.year;
   *month = config.month;
   *day = config.day;

@@ -120,7 +120,8 @@ void terminal_wait_key() {
   if (graphics_failed) {
     // "Press any key to halt:" waits only for a player at a terminal.
     const int byte = isatty(STDIN_FILENO) ? read_terminal_byte() : -1;
-    const char typed = byte < 0 || byte == '\n' ? static_cast<char>(CHAR_RETURN) : static_cast<char>(byte);
+    const char typed =
+        byte < 0 || byte == '\n' ? static_cast<char>(CHAR_RETURN) : static_cast<char>(byte);
     key_text_room(std::string_view(&typed, 1));
     return;
   }

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libx11-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool sox clang libclang-rt-14-dev
+  xvfb xdotool imagemagick sox clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

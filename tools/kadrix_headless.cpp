@@ -2,10 +2,14 @@
 // tests, for replaying a bug exactly, and for benchmarks and bots.
 //
 //   kadrix-headless --script play.txt --until 60000 --end last -- /L3 TARO
+//   kadrix-headless --replay KADRIX.REC/20261220-101500.rec --end last
+//   kadrix-headless --verify KADRIX.REC/20261220-101500-123-Bob.rec
 //
 // Exit status: the game's own; 3 when the game waits for a typed character
-// and the script has none left; 4 when --until is reached; 2 for a bad
-// command line or script, or an output file that could not be written.
+// and the script has none left (or the recording ends); 4 when --until is
+// reached; 5 when a replay does not follow its recording; 2 for a bad
+// command line, script or recording, or an output file that could not be
+// written. --verify: 0 verified, 1 not, 2 no recording.
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,7 +21,10 @@
 #include <vector>
 
 #include "headless_state_json.h"
+#include "headless_verify.h"
 #include "platform/hosts/headless/headless.h"
+#include "platform/hosts/headless/replay.h"
+#include "platform/journal.h"
 #include "shell/shell.h"
 
 namespace {
@@ -37,16 +44,27 @@ constexpr const char* USAGE =
     "  --tones FILE      every tone_on, tone_off and console beep: \"MS on HZ\", \"MS off\",\n"
     "                    \"MS beep\", one a line\n"
     "  --state FILE      when the run ends, every game-state variable as one JSON object\n"
+    "  --replay FILE     play a recording (KADRIX.REC/*.rec) again: its input, clock, date\n"
+    "                    and game arguments, unless given here\n"
+    "  --record FILE     write the journal of this run as a recording\n"
+    "  --verify FILE     replay a recording to its ranking, print what it reaches; status\n"
+    "                    0 when that is the ranking it claims, 1 when not, 2 no recording\n"
     "  --help            this text\n"
     "Script lines: \"MS down KEY...\", \"MS up KEY...\", \"MS type TEXT\"; # starts a comment.\n"
     "Keys: ESC SPACE RETURN UP DOWN LEFT RIGHT KP8 KP4 KP6 KP2 STOP SHIFT.\n"
     "Output paths are taken from the runner's directory, also with --dir.\n"
-    "Exit status: the game's own; 2 bad options, script or output file;\n"
-    "3 no typed character left for the game; 4 --until reached.\n";
+    "Exit status: the game's own; 2 bad options, script, recording or output file;\n"
+    "3 no typed character left for the game, or the recording ends; 4 --until reached;\n"
+    "5 the game does not follow its recording.\n";
 
 struct Options {
   headless::Config config;
+  bool clock_given = false;
+  bool date_given = false;
   std::string script_path;
+  std::string replay_path;
+  std::string record_path;
+  std::string verify_path;
   std::string dir;
   std::string end_prefix;
   std::string tones_path;
@@ -125,7 +143,8 @@ Options parse_options(int argc, char** argv) {
     }
     const bool known = option == "--script" || option == "--clock" || option == "--date" ||
                        option == "--dir" || option == "--until" || option == "--snap" ||
-                       option == "--end" || option == "--tones" || option == "--state";
+                       option == "--end" || option == "--tones" || option == "--state" ||
+                       option == "--replay" || option == "--record" || option == "--verify";
     if (!known) usage_error("unknown option " + option);
     if (!has_value) {
       if (i + 1 >= argc) usage_error(option + " needs a value");
@@ -136,14 +155,22 @@ Options parse_options(int argc, char** argv) {
     int64_t number = 0;
     if (option == "--script") {
       options.script_path = value;
+    } else if (option == "--replay") {
+      options.replay_path = value;
+    } else if (option == "--record") {
+      options.record_path = value;
+    } else if (option == "--verify") {
+      options.verify_path = value;
     } else if (option == "--clock") {
       if (!parse_integer(value, true, number)) usage_error("--clock wants whole seconds: " + value);
       options.config.clock_base = number;
+      options.clock_given = true;
     } else if (option == "--date") {
       headless::Config& c = options.config;
       if (!parse_date(value, c.year, c.month, c.day)) {
         usage_error("--date wants a real day as YYYY-MM-DD: " + value);
       }
+      options.date_given = true;
     } else if (option == "--dir") {
       options.dir = value;
     } else if (option == "--until") {
@@ -165,6 +192,17 @@ Options parse_options(int argc, char** argv) {
     }
   }
   for (; i < argc; ++i) options.game_arguments.emplace_back(argv[i]);
+  if (!options.replay_path.empty() && !options.script_path.empty()) {
+    usage_error("--replay and --script cannot both give the keys");
+  }
+  if (!options.verify_path.empty()) {
+    const bool alone =
+        options.script_path.empty() && options.replay_path.empty() && options.record_path.empty() &&
+        options.end_prefix.empty() && options.tones_path.empty() && options.state_path.empty() &&
+        options.dir.empty() && options.config.snaps.empty() && !options.config.until_ms &&
+        !options.clock_given && !options.date_given && options.game_arguments.empty();
+    if (!alone) usage_error("--verify takes no other options: it replays the recording as it is");
+  }
   return options;
 }
 
@@ -195,10 +233,46 @@ void anchor(std::string& path, const std::string& home) {
   if (!path.empty() && path[0] != '/') path = home + "/" + path;
 }
 
+// Reads and parses a recording; false after saying why.
+bool load_recording(const std::string& path, headless::Recording& recording) {
+  std::string text;
+  if (!read_file(path, text)) {
+    complain("cannot read the recording " + path + ": " + std::strerror(errno));
+    return false;
+  }
+  std::string error;
+  if (!headless::parse_recording(text, recording, error)) {
+    complain("recording " + path + ": " + error);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options = parse_options(argc, argv);
+
+  if (!options.verify_path.empty()) {
+    headless::Recording recording;
+    if (!load_recording(options.verify_path, recording)) return STATUS_RUNNER_ERROR;
+    return verify_recording(recording);
+  }
+
+  headless::Recording recording;
+  if (!options.replay_path.empty()) {
+    if (!load_recording(options.replay_path, recording)) return STATUS_RUNNER_ERROR;
+    // The recording's settings, where the command line gives none.
+    headless::Config& c = options.config;
+    if (!options.clock_given) c.clock_base = recording.clock.value_or(0);
+    if (!options.date_given && recording.year) {
+      c.year = *recording.year;
+      c.month = *recording.month;
+      c.day = *recording.day;
+    }
+    if (options.game_arguments.empty()) options.game_arguments = recording.arguments;
+  }
+  headless::ReplaySource replay(recording, {!options.clock_given, !options.date_given, 0});
 
   if (!options.script_path.empty()) {
     std::string text;
@@ -222,6 +296,7 @@ int main(int argc, char** argv) {
   anchor(options.end_prefix, home);
   anchor(options.tones_path, home);
   anchor(options.state_path, home);
+  anchor(options.record_path, home);
   for (headless::Snap& snap : options.config.snaps) anchor(snap.prefix, home);
   if (!options.dir.empty() && chdir(options.dir.c_str()) != 0) {
     complain("cannot enter " + options.dir + ": " + std::strerror(errno));
@@ -238,10 +313,36 @@ int main(int argc, char** argv) {
 
   // The tone log grows with every note: kept only when it is asked for.
   options.config.keep_tones = !options.tones_path.empty();
+  const bool replaying = !options.replay_path.empty();
+  if (replaying) {
+    options.config.source = &replay;
+    journal_set_observer(&replay);
+  }
+  if (!options.record_path.empty()) {
+    std::vector<const char*> words_given;
+    for (const std::string& word : words) words_given.push_back(word.c_str());
+    journal_record_run(options.record_path.c_str(), game_argc, words_given.data());
+  }
   const headless::Result result =
       headless::run(options.config, [&] { return kadrix_main(game_argc, game_argv.data()); });
+  journal_set_observer(nullptr);
+  journal_end("stopped");
 
-  bool written = true;
+  int status = result.status;
+  if (replaying) {
+    using Outcome = headless::ReplaySource::Outcome;
+    if (replay.outcome() == Outcome::Diverged || replay.outcome() == Outcome::Short) {
+      complain(replay.message());
+    } else if (replay.outcome() == Outcome::Playing &&
+               result.status != headless::STATUS_UNTIL_REACHED && replay.entries_left() != 0) {
+      // The game ended by itself before the recording did.
+      complain("divergence at " + std::to_string(result.end_ms) + ": the game ends with status " +
+               std::to_string(result.status) + " where the recording goes on");
+      status = headless::STATUS_DIVERGED;
+    }
+  }
+
+  bool written = journal_all_written();
   for (const std::string& prefix : result.failed_dumps) {
     complain("cannot write the snapshot " + prefix);
     written = false;
@@ -262,5 +363,5 @@ int main(int argc, char** argv) {
       written = false;
     }
   }
-  return written ? result.status : STATUS_RUNNER_ERROR;
+  return written ? status : STATUS_RUNNER_ERROR;
 }

@@ -35,6 +35,8 @@ struct RankingEntry {
 void parse_ranking(const char* text, int length, RankingEntry* table);
 // The file's text of the ten entries, CR LF line ends; its length in bytes.
 int format_ranking(const RankingEntry* table, char* text, int capacity);
+// One entry's line of the file, CR LF included, as snprintf returns it.
+int format_ranking_line(const RankingEntry& entry, char* text, int capacity);
 // Reads the suspend file's text into player_name, score, lives and level,
 // field by field up to the first that cannot be read.
 void parse_suspend(const char* text, int length);

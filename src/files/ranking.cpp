@@ -7,6 +7,7 @@
 #include "files/text_file.h"
 #include "platform/console.h"
 #include "platform/gfx.h"
+#include "platform/journal.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "round/round.h"
@@ -93,13 +94,15 @@ void parse_ranking(const char* text, int length, RankingEntry* table) {
   }
 }
 
+int format_ranking_line(const RankingEntry& entry, char* text, int capacity) {
+  return std::snprintf(text, static_cast<size_t>(capacity), "%-10s %5d %2d %s\r\n", entry.name,
+                       entry.score, entry.level, entry.date);
+}
+
 int format_ranking(const RankingEntry* table, char* text, int capacity) {
   int length = 0;
   for (int i = 0; i < RANKING_SIZE && length < capacity; ++i) {
-    const RankingEntry& entry = table[i];
-    const int n =
-        std::snprintf(text + length, static_cast<size_t>(capacity - length), "%-10s %5d %2d %s\r\n",
-                      entry.name, entry.score, entry.level, entry.date);
+    const int n = format_ranking_line(table[i], text + length, capacity - length);
     if (n < 0) break;
     length += n;
   }
@@ -123,7 +126,8 @@ int16_t show_ranking() {
   read_ranking(table);
 
   int place = 0;
-  if (table[RANKING_SIZE - 1].score < game.score) {
+  const bool entered = table[RANKING_SIZE - 1].score < game.score;
+  if (entered) {
     place = enter_game(table, date);
     write_ranking(table);
     set_solid_fill(COLOR_TALLY);
@@ -147,5 +151,8 @@ int16_t show_ranking() {
   con_print_colour("REPLAY=SPACE    QUIT=ESC");
   con_text_colour(15);
   if (game.sound_on == 1) con_print("\a");
+  // The game ends here; the machine's journal keeps what it reached.
+  if (game.ranking_only != 1)
+    journal_game_ranked(game.player_name, game.score, game.level, date, entered);
   return key_get() == KEY_CODE_ESC ? 0 : 1;
 }

@@ -20,4 +20,10 @@ class InputSource {
   // the source has nothing left to give. The machine's clock then jumps
   // there and at_time follows.
   virtual int64_t next_typed(int64_t now_ms) = 0;
+  // The clock and the date the game reads at now_ms, where the source holds
+  // them (a recording does); false leaves them to the host.
+  virtual bool clock_seconds(int64_t /*now_ms*/, int64_t& /*seconds*/) { return false; }
+  virtual bool today(int64_t /*now_ms*/, int& /*year*/, int& /*month*/, int& /*day*/) {
+    return false;
+  }
 };

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "platform/journal.h"
 #include "platform/machine.h"
 
 namespace {
@@ -158,12 +159,15 @@ uint8_t key_sense(int group) {
     if (sense(group * 8 + b)) bits = static_cast<uint8_t>(bits | (1u << b));
   }
   draining = false;
+  journal_sensed(group, bits);
   return bits;
 }
 
 uint8_t shift_state() {
   draining = false;
-  return sense(KEY_SHIFT) ? 0x01 : 0x00;
+  const uint8_t bits = sense(KEY_SHIFT) ? 0x01 : 0x00;
+  journal_shift(bits);
+  return bits;
 }
 
 int key_get() {
@@ -179,6 +183,7 @@ int key_get() {
     }
   }
   draining = false;
+  journal_got(typed.character);
   return typed.character;
 }
 
@@ -189,7 +194,9 @@ int key_hit() {
   if (queue_count == 0) {
     for (Key& key : keys) key.stale = key.stale || key.down;
   }
-  return queue_count != 0 ? 1 : 0;
+  const int result = queue_count != 0 ? 1 : 0;
+  journal_hit(result);
+  return result;
 }
 
 void key_press(int code) {
@@ -203,19 +210,27 @@ void key_press(int code) {
   ++key.press;
   if (code == KEY_STOP) stop_pressed_at = machine_ms();
   type_key(code);
+  journal_key(JournalKey::Down, code);
 }
 
 void key_repeat(int code) {
   if (!valid(code)) return;
   const Key& key = keys[static_cast<size_t>(code)];
+  const size_t queued_before = queue_count;
+  const int owner_before = text_owner;
   if (!key.down || key.stale) {
     // A key held since before the flush, or held into the window: its
     // repeats and their text type nothing.
     text_owner = -1;
     next_text = TextRule::DropAll;
-    return;
+  } else {
+    type_key(code);
   }
-  type_key(code);
+  // Most repeats change nothing a replay could see (the key types nothing
+  // now, or the queue is full): the journal keeps only those that do.
+  if (queue_count != queued_before || text_owner != owner_before) {
+    journal_key(JournalKey::Repeat, code);
+  }
 }
 
 void key_release(int code) {
@@ -228,6 +243,7 @@ void key_release(int code) {
   key.release_pending = !key.used_up && (key.unsensed || (code == KEY_STOP && !stop_hold_over()));
   key.used_up = false;
   if (text_owner == code) text_owner = -1;
+  journal_key(JournalKey::Up, code);
 }
 
 void key_release_all() {
@@ -243,6 +259,10 @@ size_t key_text_room(std::string_view sjis) {
   while (taken < sjis.size() && queue_char(static_cast<uint8_t>(sjis[taken]), owner, press)) {
     ++taken;
   }
+  // The journal keeps what the queue took; text it had no room for at all
+  // is kept too where it took the next text away from its key, which the
+  // replay's text then does as well.
+  journal_text(taken != 0 || owner < 0 ? sjis.substr(0, taken) : sjis);
   return taken;
 }
 

@@ -3,11 +3,13 @@
 #include "platform/machine.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/gfx.h"
 #include "platform/host.h"
 #include "platform/input_source.h"
+#include "platform/journal.h"
 #include "platform/keyboard.h"
 
 namespace {
@@ -52,19 +54,38 @@ void wait_ms(int ms) {
 int64_t machine_ms() { return clock_ms; }
 
 void machine_wait_for_key() {
+  // What the player does while the game waits here belongs to this read:
+  // the journal says so, and a replay gives it to the same read.
+  journal_read_begins();
   if (input == nullptr) {
     host_wait_key();
+    journal_read_ends();
     return;
   }
   const int64_t next = input->next_typed(clock_ms);
-  if (next < 0) machine_exit(STATUS_INPUT_ENDED);
+  if (next < 0) {
+    // Nothing came: the read is not journaled, the journal ends here.
+    journal_end("input ended");
+    host_exit(STATUS_INPUT_ENDED);
+  }
   if (next > clock_ms) host_wait_ms(static_cast<int>(std::min<int64_t>(next - clock_ms, 1 << 30)));
   clock_to(next);
+  journal_read_ends();
 }
 
-int64_t clock_seconds() { return host_clock_seconds(); }
+int64_t clock_seconds() {
+  int64_t seconds = 0;
+  if (input == nullptr || !input->clock_seconds(clock_ms, seconds)) seconds = host_clock_seconds();
+  journal_clock(seconds);
+  return seconds;
+}
 
-void today(int* year, int* month, int* day) { host_today(year, month, day); }
+void today(int* year, int* month, int* day) {
+  if (input == nullptr || !input->today(clock_ms, *year, *month, *day)) {
+    host_today(year, month, day);
+  }
+  journal_today(*year, *month, *day);
+}
 
 int rand15() {
   random_state = random_state * 22695477u + 1u;
@@ -75,7 +96,10 @@ void seed_random(uint16_t s) { random_state = s; }
 
 uint8_t& bios_work_byte() { return bios_byte; }
 
-void machine_exit(int status) { host_exit(status); }
+void machine_exit(int status) {
+  journal_end("exit " + std::to_string(status));
+  host_exit(status);
+}
 
 void machine_set_input(InputSource* source) { input = source; }
 
@@ -87,4 +111,5 @@ void machine_reset() {
   clock_ms = 0;
   random_state = 1;
   bios_byte = 0;
+  journal_reset_reads();
 }

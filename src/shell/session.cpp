@@ -4,6 +4,7 @@
 #include "files/files.h"
 #include "platform/console.h"
 #include "platform/gfx.h"
+#include "platform/journal.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "round/round.h"
@@ -39,6 +40,9 @@ void play_rounds() {
 // Runs the game from the title to the end of the program.
 void run_session() {
   title_screen();
+  // The machine's journal counts the games: one starts at the title's answer
+  // and at every REPLAY.
+  if (game.quit_requested != 1) journal_game_starts();
   for (;;) {
     play_rounds();
     reset_tone();
@@ -57,6 +61,7 @@ void run_session() {
     update_difficulty();
     con_clear();
     gfx_text_justify(GFX_LEFT_TEXT, GFX_TOP_TEXT);
+    journal_game_starts();
   }
 }
 

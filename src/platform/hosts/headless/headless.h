@@ -25,7 +25,7 @@ namespace headless {
 
 struct Event {
   int64_t ms = 0;
-  enum class Verb { Down, Up, Type } verb = Verb::Down;
+  enum class Verb { Down, Up, Type, Repeat } verb = Verb::Down;
   std::vector<int> keys;  // key codes, for Down and Up
   std::string bytes;      // Shift-JIS bytes, for Type
 };
@@ -53,6 +53,13 @@ class ScriptSource : public InputSource {
 
 // Parses a script; false with "line N: reason" in `error` when malformed.
 bool parse_script(std::string_view text, Script& out, std::string& error);
+// One event line, not blank and no comment, of a script or (`recording`) of a
+// recording, which also knows `repeat` and every key of the keyboard; false
+// with the reason when malformed.
+bool parse_event_line(std::string_view line, bool recording, Event& event, std::string& reason);
+// The bytes of a `type` text: UTF-8 runs become Shift-JIS, escapes give
+// their byte as it is. False with the reason when an escape is malformed.
+bool decode_text(std::string_view text, std::string& bytes, std::string& reason);
 
 struct Snap {
   int64_t ms = 0;
@@ -86,6 +93,10 @@ Result run(const Config& config, const std::function<int()>& body);
 
 // The virtual clock of the run in progress, in milliseconds (machine_ms).
 int64_t now_ms();
+
+// Ends the run in progress with `status`, from anywhere inside it (an input
+// source that cannot go on).
+[[noreturn]] void stop_run(int status);
 
 // Writes PREFIX.png (what a player sees, RGB), PREFIX.pgm (the raw indices)
 // and PREFIX.txt (the console as UTF-8) of the machine as it stands.

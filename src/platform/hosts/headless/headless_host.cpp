@@ -58,6 +58,14 @@ class Run : public InputSource {
     return inner_->next_typed(now_ms);
   }
 
+  bool clock_seconds(int64_t now_ms, int64_t& seconds) override {
+    return inner_->clock_seconds(now_ms, seconds);
+  }
+
+  bool today(int64_t now_ms, int& year, int& month, int& day) override {
+    return inner_->today(now_ms, year, month, day);
+  }
+
   // Writes every snapshot due by `now` that has not been taken yet. The
   // screen is the one that stood during the wait that crossed its time.
   void take_due_snaps(int64_t now) {
@@ -101,7 +109,9 @@ const Config default_config;
 
 void ScriptSource::at_time(int64_t now_ms) {
   // A long text goes in as the game takes keys; what comes after it waits.
-  pending_at_ += key_text_room(std::string_view(pending_).substr(pending_at_));
+  if (pending_at_ < pending_.size()) {
+    pending_at_ += key_text_room(std::string_view(pending_).substr(pending_at_));
+  }
   const std::vector<Event>& events = script_.events;
   while (pending_at_ == pending_.size() && next_ < events.size() && events[next_].ms <= now_ms) {
     const Event& event = events[next_++];
@@ -111,6 +121,9 @@ void ScriptSource::at_time(int64_t now_ms) {
         break;
       case Event::Verb::Up:
         for (const int code : event.keys) key_release(code);
+        break;
+      case Event::Verb::Repeat:
+        for (const int code : event.keys) key_repeat(code);
         break;
       case Event::Verb::Type:
         pending_ = event.bytes;
@@ -147,6 +160,8 @@ Result run(const Config& config, const std::function<int()>& body) {
 }
 
 int64_t now_ms() { return machine_ms(); }
+
+void stop_run(int status) { throw RunEnded{status}; }
 
 }  // namespace headless
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/hosts/headless/headless.h"
+#include "platform/key_names.h"
 #include "platform/keyboard.h"
 #include "platform/sjis.h"
 
@@ -52,8 +53,8 @@ int hex_digit(char c) {
   return -1;
 }
 
-// The bytes of a `type` text: UTF-8 runs become Shift-JIS, escapes give their
-// byte as it is. False with the reason when an escape is malformed.
+}  // namespace
+
 bool decode_text(std::string_view text, std::string& bytes, std::string& reason) {
   std::string run;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -104,8 +105,21 @@ bool decode_text(std::string_view text, std::string& bytes, std::string& reason)
   return true;
 }
 
-// Parses one line that is not blank or a comment into `event`.
-bool parse_line(std::string_view line, Event& event, std::string& reason) {
+namespace {
+
+// The code of a key a line names: a script knows the keys of KEY_NAMES, a
+// recording every key of the keyboard; -1 for others.
+int code_named(std::string_view name, bool recording) {
+  if (recording) return key_code_named(name);
+  for (const KeyName& key : KEY_NAMES) {
+    if (key.name == name) return key.code;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool parse_event_line(std::string_view line, bool recording, Event& event, std::string& reason) {
   size_t at = skip_blanks(line, 0);
   const size_t time_start = at;
   int64_t ms = 0;
@@ -148,11 +162,16 @@ bool parse_line(std::string_view line, Event& event, std::string& reason) {
     return true;
   }
 
-  if (verb != "down" && verb != "up") {
+  if (verb == "down") {
+    event.verb = Event::Verb::Down;
+  } else if (verb == "up") {
+    event.verb = Event::Verb::Up;
+  } else if (verb == "repeat" && recording) {
+    event.verb = Event::Verb::Repeat;
+  } else {
     reason = "unknown verb: " + std::string(verb);
     return false;
   }
-  event.verb = verb == "down" ? Event::Verb::Down : Event::Verb::Up;
   std::string_view rest = line.substr(at);
   rest = rest.substr(0, rest.find('#'));
   size_t k = skip_blanks(rest, 0);
@@ -160,18 +179,12 @@ bool parse_line(std::string_view line, Event& event, std::string& reason) {
     const size_t name_start = k;
     while (k < rest.size() && !is_blank(rest[k])) ++k;
     const std::string_view name = rest.substr(name_start, k - name_start);
-    bool known = false;
-    for (const KeyName& key : KEY_NAMES) {
-      if (key.name == name) {
-        event.keys.push_back(key.code);
-        known = true;
-        break;
-      }
-    }
-    if (!known) {
+    const int code = code_named(name, recording);
+    if (code < 0) {
       reason = "unknown key: " + std::string(name);
       return false;
     }
+    event.keys.push_back(code);
     k = skip_blanks(rest, k);
   }
   if (event.keys.empty()) {
@@ -180,8 +193,6 @@ bool parse_line(std::string_view line, Event& event, std::string& reason) {
   }
   return true;
 }
-
-}  // namespace
 
 bool parse_script(std::string_view text, Script& out, std::string& error) {
   Script script;
@@ -202,7 +213,7 @@ bool parse_script(std::string_view text, Script& out, std::string& error) {
 
     Event event;
     std::string reason;
-    if (!parse_line(line, event, reason)) {
+    if (!parse_event_line(line, false, event, reason)) {
       error = "line " + std::to_string(line_number) + ": " + reason;
       return false;
     }

@@ -16,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/host.h"
 #include "platform/hosts/sdl/sdl_parts.h"
+#include "platform/journal.h"
 #include "platform/keyboard.h"
 #include "platform/sjis.h"
 
@@ -23,6 +24,9 @@ namespace {
 
 // gfx_error_text: "Graphics hardware not detected".
 constexpr int NO_GRAPHICS_HARDWARE = -2;
+
+// Where the games are recorded, beside the ranking and the suspend file.
+constexpr const char* RECORDINGS_FOLDER = "KADRIX.REC";
 
 bool graphics_failed = false;
 bool stdin_ended = false;
@@ -89,12 +93,16 @@ int sdl_host_run(int argc, char** argv, int (*game_main)(int, char**)) {
     std::fprintf(stderr, "KADRIX: no window: %s\n", why_no_window.c_str());
     con_set_echo(1);
   }
+  // Every game is recorded beside the game's files, to be played again.
+  journal_record_games(RECORDINGS_FOLDER, argc, argv);
   int status = 0;
   try {
     status = game_main(argc, argv);
   } catch (const SdlExit& exit) {
     status = exit.status;
   }
+  // The game ended itself through the machine, or the window was closed.
+  journal_end("closed");
   audio_close();
   video_close();
   SDL_Quit();

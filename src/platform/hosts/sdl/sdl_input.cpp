@@ -10,6 +10,7 @@
 
 #include "platform/host.h"
 #include "platform/hosts/sdl/sdl_parts.h"
+#include "platform/journal.h"
 #include "platform/keyboard.h"
 #include "platform/sjis.h"
 
@@ -122,7 +123,6 @@ constexpr KeyBinding BINDINGS[] = {
     {SDL_SCANCODE_F6, KEY_F1 + 5},
     {SDL_SCANCODE_F7, KEY_F1 + 6},
     {SDL_SCANCODE_F8, KEY_F1 + 7},
-    {SDL_SCANCODE_F9, KEY_F1 + 8},
     {SDL_SCANCODE_F10, KEY_F1 + 9},
     {SDL_SCANCODE_LSHIFT, KEY_SHIFT},
     {SDL_SCANCODE_RSHIFT, KEY_SHIFT},
@@ -153,6 +153,11 @@ void handle_key_down(const SDL_KeyboardEvent& event) {
   // Alt+Enter and F11 belong to the window, not to the game.
   if ((alt && enter) || key.scancode == SDL_SCANCODE_F11) {
     if (event.repeat == 0) video_toggle_fullscreen();
+    return;
+  }
+  // F9 writes the recording of the game so far, at once.
+  if (key.scancode == SDL_SCANCODE_F9) {
+    if (event.repeat == 0) journal_save_now();
     return;
   }
   const int code = input_key_code(key.scancode);

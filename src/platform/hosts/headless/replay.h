@@ -1,0 +1,130 @@
+// A recording played again: the journal the machine wrote (platform/journal.h)
+// read back, and the input source that gives the game every input at the
+// same call of the game as the run that was recorded, and watches that the
+// game reads what that run read.
+//
+//   headless::Recording recording;
+//   if (!headless::parse_recording(text, recording, error)) ...   // "line N: ..."
+//   headless::ReplaySource replay(recording, {});
+//   config.source = &replay;
+//   journal_set_observer(&replay);
+//   headless::run(config, ...);
+//   replay.outcome(), replay.message()
+//
+// A recording is the runner's script (`down`, `up`, `type`, and `repeat`,
+// with every key of the keyboard by name) and lines beginning with `#`: a
+// header (`# kadrix-recording 1`, `# game N`, `# args ...`, `# clock S`,
+// `# date YYYY-MM-DD`, `# ranking NAME SCORE LEVEL DATE`) and, stamped with
+// the machine's time, what the game read (`# MS read`, `# MS sense G BITS`,
+// `# MS shift B`, `# MS hit B`, `# MS got CHAR [xN]`, `# MS clock S`,
+// `# MS date YYYY-MM-DD`, `# MS game N`, `# MS ranking ...`, `# MS end HOW`).
+// Every other `#` line is a comment.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/hosts/headless/headless.h"
+#include "platform/input_source.h"
+#include "platform/journal.h"
+
+namespace headless {
+
+// A game at the ranking screen: the name in Shift-JIS, and the date as the
+// ranking shows it.
+struct RankedGame {
+  std::string name;
+  int score = 0;
+  int level = 0;
+  std::string date;
+  bool operator==(const RankedGame&) const = default;
+};
+
+struct Entry {
+  enum class Kind { Event, Read, Sense, Shift, Hit, Got, Clock, Date, Game, Ranking, End };
+  Kind kind = Kind::Event;
+  int64_t ms = 0;
+  int line = 0;                      // its line in the file
+  std::string text;                  // that line, for messages
+  Event event;                       // Event
+  int what = 0;                      // Sense: the group; Game: the game's number
+  int value = 0;                     // Sense: the bits; Shift, Hit: 0 or 1; Got: the character
+  int count = 1;                     // Got: how many alike in a row
+  int64_t seconds = 0;               // Clock
+  int year = 0, month = 0, day = 0;  // Date
+  RankedGame ranked;                 // Ranking
+  bool exit = false;                 // End: the program ended itself there
+  std::string how;                   // End: how the recorded run ended
+};
+
+struct Recording {
+  int game = 0;  // which game of the run the file is about
+  bool has_arguments = false;
+  std::vector<std::string> arguments;  // the game's, as given on its command line
+  std::optional<int64_t> clock;
+  std::optional<int> year, month, day;
+  std::optional<RankedGame> claim;  // the ranking the file's game reached
+  std::vector<Entry> entries;
+  int lines = 0;  // lines in the file
+};
+
+// Reads a recording; false with "line N: reason" (or why the text is no
+// recording at all) in `error`.
+bool parse_recording(std::string_view text, Recording& out, std::string& error);
+
+// True for YYYY-MM-DD naming a real day.
+bool parse_day(std::string_view text, int& year, int& month, int& day);
+
+// Statuses a replay ends a run with, beside the game's own.
+constexpr int STATUS_RECORDING_SHORT = 2;  // it ends mid-game
+constexpr int STATUS_DIVERGED = 5;
+constexpr int STATUS_RANKING_REACHED = 6;  // the ranking to stop at (--verify)
+
+class ReplaySource : public InputSource, public JournalObserver {
+ public:
+  struct Options {
+    bool recorded_clock = true;  // false: the host's clock answers (--clock)
+    bool recorded_date = true;   // false: the host's date answers (--date)
+    int stop_at_ranking = 0;     // stop when game N reaches the ranking; 0: never
+  };
+  enum class Outcome { Playing, Ended, Short, Diverged, RankingReached };
+
+  ReplaySource(const Recording& recording, Options options);
+  void at_time(int64_t now_ms) override;
+  int64_t next_typed(int64_t now_ms) override;
+  bool clock_seconds(int64_t now_ms, int64_t& seconds) override;
+  bool today(int64_t now_ms, int& year, int& month, int& day) override;
+  void read(JournalRead kind, int what, int result) override;
+  void ranked(const JournalRanked& game) override;
+
+  Outcome outcome() const { return outcome_; }
+  // Why the replay stopped, for the player; empty while it plays.
+  const std::string& message() const { return message_; }
+  // The rankings the game reached, in order.
+  const std::vector<RankedGame>& rankings() const { return rankings_; }
+  // Entries the game has not come to (the end line not counted).
+  size_t entries_left() const;
+
+ private:
+  const Entry* next() const;
+  [[noreturn]] void diverge(int64_t now, const std::string& what);
+  [[noreturn]] void ends_short(int64_t now);
+  [[noreturn]] void ends(int64_t now);
+  void apply(const Event& event);
+  // The next entry must be of `kind` at `now`; false (and the caller says how
+  // it differs) when not.
+  bool next_is(Entry::Kind kind, int64_t now) const;
+
+  const Recording& recording_;
+  Options options_;
+  size_t next_ = 0;        // the entry the game comes to next
+  int taken_ = 0;          // characters of a Got entry taken so far
+  int64_t last_turn_ = 0;  // the clock at the last wait's end
+  Outcome outcome_ = Outcome::Playing;
+  std::string message_;
+  std::vector<RankedGame> rankings_;
+};
+
+}  // namespace headless

@@ -1,0 +1,287 @@
+// The journal's entries: what the game read, written as lines into the arena.
+#include "platform/journal.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/journal_parts.h"
+#include "platform/key_names.h"
+#include "platform/machine.h"
+
+namespace journal {
+
+Recorder recorder;
+
+namespace {
+
+JournalObserver* observer = nullptr;
+
+// The last result of each kind of read: a read is journaled when it differs.
+std::array<uint8_t, 16> last_sense{};
+uint8_t last_shift = 0;
+int last_hit = 0;
+// Games started since power-on.
+int games = 0;
+
+// The line of the last typed character taken, which the next one may join
+// ("got 1e x3") when nothing came between them.
+struct LastGot {
+  size_t start = 0;
+  size_t end = 0;
+  int64_t ms = -1;
+  int character = -1;
+  int count = 0;
+};
+LastGot last_got;
+
+bool recording() { return recorder.on && !recorder.ended && !recorder.full; }
+
+// Writes the read's line when a wait for a key has not been written yet: its
+// time is the clock when the first input of the read came.
+void write_pending_read() {
+  if (!recorder.read_pending) return;
+  recorder.read_pending = false;
+  Line line;
+  line.annotation(machine_ms(), "read");
+  line.finish();
+}
+
+}  // namespace
+
+// --- Line ------------------------------------------------------------------
+
+Line::Line() : start_(recorder.used) {}
+
+void Line::put(std::string_view text) {
+  if (!fits_) return;
+  if (recorder.used + text.size() + 1 > recorder.capacity) {
+    fits_ = false;
+    return;
+  }
+  std::memcpy(recorder.arena.get() + recorder.used, text.data(), text.size());
+  recorder.used += text.size();
+}
+
+void Line::put_number(int64_t value) {
+  char digits[24];
+  const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
+  put(std::string_view(digits, static_cast<size_t>(n)));
+}
+
+void Line::put_hex(int value) {
+  char digits[8];
+  const int n = std::snprintf(digits, sizeof digits, "%02x", value & 0xFF);
+  put(std::string_view(digits, static_cast<size_t>(n)));
+}
+
+void Line::put_text(std::string_view sjis) {
+  escape_text(sjis, [this](std::string_view piece) { put(piece); });
+}
+
+void Line::annotation(int64_t ms, std::string_view verb) {
+  put("# ");
+  put_number(ms);
+  put(" ");
+  put(verb);
+}
+
+void Line::event(int64_t ms, std::string_view verb) {
+  put_number(ms);
+  put(" ");
+  put(verb);
+}
+
+bool Line::finish() {
+  if (fits_) {
+    recorder.arena[recorder.used++] = '\n';
+    return true;
+  }
+  recorder.used = start_;
+  report_full();
+  return false;
+}
+
+// --- entries ---------------------------------------------------------------
+
+void journal_line_at(int64_t ms, std::string_view verb, std::string_view rest) {
+  Line line;
+  line.annotation(ms, verb);
+  if (!rest.empty()) {
+    line.put(" ");
+    line.put(rest);
+  }
+  line.finish();
+}
+
+void forget_reads() {
+  last_sense.fill(0);
+  last_shift = 0;
+  last_hit = 0;
+  last_got = LastGot{};
+  games = 0;
+}
+
+int games_started() { return games; }
+
+}  // namespace journal
+
+using journal::Line;
+using journal::recorder;
+
+void journal_set_observer(JournalObserver* watcher) { journal::observer = watcher; }
+
+void journal_reset_reads() { journal::forget_reads(); }
+
+void journal_key(JournalKey what, int code) {
+  if (!journal::recording()) return;
+  journal::write_pending_read();
+  constexpr std::string_view VERBS[] = {"down", "repeat", "up"};
+  Line line;
+  line.event(machine_ms(), VERBS[static_cast<int>(what)]);
+  line.put(" ");
+  line.put(key_name(code));
+  line.finish();
+}
+
+void journal_text(std::string_view sjis) {
+  if (!journal::recording() || sjis.empty()) return;
+  journal::write_pending_read();
+  Line line;
+  line.event(machine_ms(), "type");
+  line.put(" ");
+  line.put_text(sjis);
+  line.finish();
+}
+
+void journal_read_begins() { recorder.read_pending = journal::recording(); }
+
+void journal_read_ends() {
+  if (journal::recording()) journal::write_pending_read();
+  recorder.read_pending = false;
+}
+
+void journal_sensed(int group, uint8_t bits) {
+  if (group < 0 || group >= static_cast<int>(journal::last_sense.size())) return;
+  uint8_t& last = journal::last_sense[static_cast<size_t>(group)];
+  if (bits == last) return;
+  last = bits;
+  if (journal::recording()) {
+    Line line;
+    line.annotation(machine_ms(), "sense");
+    line.put(" ");
+    line.put_number(group);
+    line.put(" ");
+    line.put_hex(bits);
+    line.finish();
+  }
+  if (journal::observer != nullptr) journal::observer->read(JournalRead::Sense, group, bits);
+}
+
+void journal_shift(uint8_t bits) {
+  if (bits == journal::last_shift) return;
+  journal::last_shift = bits;
+  if (journal::recording()) {
+    Line line;
+    line.annotation(machine_ms(), "shift");
+    line.put(" ");
+    line.put_number(bits);
+    line.finish();
+  }
+  if (journal::observer != nullptr) journal::observer->read(JournalRead::Shift, 0, bits);
+}
+
+void journal_hit(int result) {
+  if (result == journal::last_hit) return;
+  journal::last_hit = result;
+  if (journal::recording()) {
+    Line line;
+    line.annotation(machine_ms(), "hit");
+    line.put(" ");
+    line.put_number(result);
+    line.finish();
+  }
+  if (journal::observer != nullptr) journal::observer->read(JournalRead::Hit, 0, result);
+}
+
+void journal_got(int character) {
+  if (journal::recording()) {
+    journal::LastGot& last = journal::last_got;
+    const int64_t now = machine_ms();
+    const bool joins = last.end == recorder.used && last.ms == now && last.character == character;
+    if (joins) recorder.used = last.start;
+    Line line;
+    const size_t start = recorder.used;
+    line.annotation(now, "got");
+    line.put(" ");
+    line.put_hex(character);
+    const int count = joins ? last.count + 1 : 1;
+    if (count > 1) {
+      line.put(" x");
+      line.put_number(count);
+    }
+    if (line.finish()) last = {start, recorder.used, now, character, count};
+  }
+  if (journal::observer != nullptr) journal::observer->read(JournalRead::Got, 0, character);
+}
+
+void journal_clock(int64_t seconds) {
+  if (!journal::recording()) return;
+  if (!recorder.clock_known) {
+    recorder.clock_known = true;
+    recorder.clock_base = seconds - machine_ms() / 1000;
+  }
+  Line line;
+  line.annotation(machine_ms(), "clock");
+  line.put(" ");
+  line.put_number(seconds);
+  line.finish();
+}
+
+void journal_today(int year, int month, int day) {
+  if (!journal::recording()) return;
+  if (!recorder.date_known) {
+    recorder.date_known = true;
+    recorder.year = year;
+    recorder.month = month;
+    recorder.day = day;
+  }
+  char date[40];
+  std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, month, day);
+  journal::journal_line_at(machine_ms(), "date", date);
+}
+
+void journal_game_starts() {
+  const int number = ++journal::games;
+  if (journal::recording()) {
+    Line line;
+    line.annotation(machine_ms(), "game");
+    line.put(" ");
+    line.put_number(number);
+    line.finish();
+    journal::open_game_file(number);
+  }
+  if (journal::observer != nullptr) journal::observer->read(JournalRead::GameStarts, number, 0);
+}
+
+void journal_game_ranked(const char* name, int score, int level, const char* date, bool entered) {
+  if (journal::recording()) {
+    journal::Claim& claim = recorder.claim;
+    claim.known = true;
+    claim.game = journal::games;
+    claim.score = score;
+    claim.level = level;
+    claim.entered = entered;
+    std::snprintf(claim.name, sizeof claim.name, "%s", name);
+    std::snprintf(claim.date, sizeof claim.date, "%s", date);
+    Line line;
+    line.annotation(machine_ms(), "ranking");
+    line.put(" ");
+    journal::put_claim(claim, [&line](std::string_view piece) { line.put(piece); });
+    line.finish();
+    journal::close_game_file("ranking");
+  }
+  if (journal::observer != nullptr) journal::observer->ranked({name, score, level, date});
+}
+
+size_t journal_size() { return recorder.used; }

@@ -1,0 +1,69 @@
+// The names of the PC-98's keys.
+#include "platform/key_names.h"
+
+#include <array>
+
+#include "platform/keyboard.h"
+
+namespace {
+
+// The keys by code; an empty name is written as Kxx.
+constexpr std::array<std::string_view, KEY_CODE_COUNT> NAMES = {
+    // 0x00
+    "ESC", "1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "MINUS", "CARET", "YEN", "BACKSPACE",
+    "TAB",
+    // 0x10
+    "Q", "W", "E", "R", "T", "Y", "U", "I", "O", "P", "AT", "LBRACKET", "RETURN", "A", "S", "D",
+    // 0x20
+    "F", "G", "H", "J", "K", "L", "SEMICOLON", "COLON", "RBRACKET", "Z", "X", "C", "V", "B", "N",
+    "M",
+    // 0x30
+    "COMMA", "PERIOD", "SLASH", "UNDERSCORE", "SPACE", "XFER", "ROLLUP", "ROLLDOWN", "INSERT",
+    "DELETE", "UP", "LEFT", "RIGHT", "DOWN", "HOME", "HELP",
+    // 0x40
+    "KPMINUS", "KPDIVIDE", "KP7", "KP8", "KP9", "KPMULTIPLY", "KP4", "KP5", "KP6", "KPPLUS", "KP1",
+    "KP2", "KP3", "KPEQUALS", "KP0", "KPCOMMA",
+    // 0x50
+    "KPPERIOD", "NFER", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
+    // 0x60
+    "STOP", "COPY", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "", "", "", "",
+    // 0x70
+    "SHIFT", "CAPS", "KANA", "GRPH", "CTRL", "", "", "", "", "", "", "", "", "", "", ""};
+
+// "K00" to "K7F", so that key_name can hand out a view of a name every code has.
+constexpr std::array<std::array<char, 3>, KEY_CODE_COUNT> CODE_NAMES = [] {
+  std::array<std::array<char, 3>, KEY_CODE_COUNT> names{};
+  constexpr char HEX[] = "0123456789ABCDEF";
+  for (int code = 0; code < KEY_CODE_COUNT; ++code) {
+    names[static_cast<size_t>(code)] = {'K', HEX[code >> 4], HEX[code & 15]};
+  }
+  return names;
+}();
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::string_view key_name(int code) {
+  if (code < 0 || code >= KEY_CODE_COUNT) return {};
+  const std::string_view name = NAMES[static_cast<size_t>(code)];
+  if (!name.empty()) return name;
+  const auto& spelled = CODE_NAMES[static_cast<size_t>(code)];
+  return std::string_view(spelled.data(), spelled.size());
+}
+
+int key_code_named(std::string_view name) {
+  for (int code = 0; code < KEY_CODE_COUNT; ++code) {
+    if (NAMES[static_cast<size_t>(code)] == name) return code;
+  }
+  if (name.size() == 3 && name[0] == 'K') {
+    const int high = hex_value(name[1]);
+    const int low = hex_value(name[2]);
+    if (high >= 0 && high < 8 && low >= 0) return high * 16 + low;
+  }
+  return -1;
+}

@@ -1,0 +1,110 @@
+// kadrix-headless --verify: the recording is played again as it is, with
+// no pictures, tones or state written, in an empty folder of its own so
+// that the player's files are neither read nor changed; it stops at the
+// ranking screen of the game the recording is about.
+#include "headless_verify.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files/files.h"
+#include "platform/journal.h"
+#include "platform/sjis.h"
+#include "shell/shell.h"
+
+namespace {
+
+// "Bob, score 123, level 1, 26/12/20".
+std::string shown(const headless::RankedGame& game) {
+  return sjis_to_utf8(game.name) + ", score " + std::to_string(game.score) + ", level " +
+         std::to_string(game.level) + ", " + game.date;
+}
+
+// The line the game writes into KADRIX.SCR for this ranking, as UTF-8.
+std::string ranking_line(const headless::RankedGame& game) {
+  RankingEntry entry{};
+  std::snprintf(entry.name, sizeof entry.name, "%.*s", RANKING_NAME_SIZE, game.name.c_str());
+  entry.score = static_cast<int16_t>(game.score);
+  entry.level = static_cast<int16_t>(game.level);
+  std::snprintf(entry.date, sizeof entry.date, "%.*s", RANKING_DATE_SIZE, game.date.c_str());
+  char line[RANKING_TEXT_SIZE];
+  const int n = format_ranking_line(entry, line, sizeof line);
+  std::string text(line, n > 0 ? static_cast<size_t>(n) : 0);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return sjis_to_utf8(text);
+}
+
+std::string reached(const headless::RankedGame& game) {
+  return shown(game) + "; its line in KADRIX.SCR: \"" + ranking_line(game) + "\"";
+}
+
+}  // namespace
+
+int verify_recording(const headless::Recording& recording) {
+  std::error_code error;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  std::string folder = (error ? std::filesystem::path("/tmp") : base) / "kadrix-verify-XXXXXX";
+  std::vector<char> home(4096);
+  if (mkdtemp(folder.data()) == nullptr || getcwd(home.data(), home.size()) == nullptr ||
+      chdir(folder.c_str()) != 0) {
+    std::fprintf(stderr, "kadrix-headless: no folder to replay in: %s\n", std::strerror(errno));
+    return VERIFY_NO_RECORDING;
+  }
+
+  headless::Config config;
+  config.clock_base = recording.clock.value_or(0);
+  if (recording.year) {
+    config.year = *recording.year;
+    config.month = *recording.month;
+    config.day = *recording.day;
+  }
+  config.keep_tones = false;
+  headless::ReplaySource replay(recording, {true, true, recording.game});
+  config.source = &replay;
+
+  std::vector<std::string> words{"kadrix"};
+  words.insert(words.end(), recording.arguments.begin(), recording.arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  journal_set_observer(&replay);
+  const headless::Result result = headless::run(
+      config, [&] { return kadrix_main(static_cast<int>(words.size()), argv.data()); });
+  journal_set_observer(nullptr);
+  if (chdir(home.data()) != 0) std::perror("kadrix-headless: back to the runner's folder");
+  std::filesystem::remove_all(folder, error);
+
+  using Outcome = headless::ReplaySource::Outcome;
+  if (replay.outcome() == Outcome::Short) {
+    std::fprintf(stderr, "kadrix-headless: %s\n", replay.message().c_str());
+    return VERIFY_NO_RECORDING;
+  }
+  if (!recording.claim) {
+    std::printf("not verified: the recording claims no ranking\n");
+    return VERIFY_FAILED;
+  }
+  if (replay.outcome() == Outcome::RankingReached) {
+    const headless::RankedGame& game = replay.rankings().back();
+    if (game == *recording.claim) {
+      std::printf("verified: %s\n", reached(game).c_str());
+      return VERIFY_OK;
+    }
+    std::printf("not verified: the replay reaches %s, the recording claims %s\n",
+                reached(game).c_str(), shown(*recording.claim).c_str());
+    return VERIFY_FAILED;
+  }
+  if (replay.outcome() == Outcome::Diverged) {
+    std::printf("not verified: %s\n", replay.message().c_str());
+  } else {
+    std::printf("not verified: the replay ends at %lld without reaching the ranking of game %d\n",
+                static_cast<long long>(result.end_ms), recording.game);
+  }
+  return VERIFY_FAILED;
+}

@@ -6,6 +6,7 @@
 # ranking screen the window showed, --verify confirms the score KADRIX.SCR
 # holds, and a key time changed by one byte is no longer verified.
 # Usage: record.sh PATH_OF_KADRIX (kadrix-headless is beside it)
+#        KADRIX_KEEP_RECORDING=PATH record.sh ...   keeps a copy of the recording
 set -u
 source "$(dirname "$0")/desktop_helpers.bash"
 headless="$(dirname "$game")/kadrix-headless"
@@ -67,6 +68,8 @@ for _ in $(seq 200); do
   sleep 0.1
 done
 [ -n "$recording" ] || fail "no recording of a ranked game in KADRIX.REC: $(ls -R "$work" 2>&1)"
+# KADRIX_KEEP_RECORDING=PATH keeps the recording (tests/replays has one).
+[ -n "${KADRIX_KEEP_RECORDING:-}" ] && cp "$recording" "$KADRIX_KEEP_RECORDING"
 sleep 1
 import -window "$window" "$work/window.png" 2>"$work/import.log" ||
   fail "no screenshot of the window: $(cat "$work/import.log")"

@@ -9,7 +9,10 @@ namespace {
 
 constexpr std::string_view MAGIC = "kadrix-recording";
 constexpr int VERSION = 1;
-constexpr int64_t MAX_MS = 1'000'000'000'000'000;
+// The latest time a recording names: eleven days of play, which a replay
+// plays through in seconds (a script may name later times; a recording that
+// did would keep its replay busy for ever).
+constexpr int64_t MAX_MS = 1'000'000'000;
 constexpr int64_t MAX_SECONDS = int64_t{1} << 50;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -34,6 +37,10 @@ bool is_number(std::string_view word, bool allow_sign) {
     if (word[at] < '0' || word[at] > '9') return false;
   }
   return true;
+}
+
+bool all_digits(std::string_view word) {
+  return !word.empty() && word.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 int64_t number_of(std::string_view word) {
@@ -317,10 +324,10 @@ bool parse_recording(std::string_view text, Recording& out, std::string& error) 
         if (!parse_header(w[0], rest, r, reason)) return fail(reason);
         continue;
       }
-      if (w.size() < 2 || !is_number(w[0], false) || !is_annotation_word(w[1])) continue;
+      if (w.size() < 2 || !all_digits(w[0]) || !is_annotation_word(w[1])) continue;
       if (ended) return fail("the recording goes on after its end line");
-      const int64_t ms = number_of(w[0]);
-      if (ms > MAX_MS) return fail("bad time: too large");
+      const int64_t ms = w[0].size() > 10 ? MAX_MS + 1 : number_of(w[0]);
+      if (ms > MAX_MS) return fail("bad time: beyond " + std::to_string(MAX_MS));
       const size_t after = body.find(w[1], body.find(w[0]) + w[0].size()) + w[1].size();
       if (!parse_annotation(ms, w[1], body.substr(after), entry, reason)) return fail(reason);
       ended = entry.kind == Entry::Kind::End;
@@ -329,6 +336,7 @@ bool parse_recording(std::string_view text, Recording& out, std::string& error) 
       entry.kind = Entry::Kind::Event;
       if (!parse_event_line(line, true, entry.event, reason)) return fail(reason);
       entry.ms = entry.event.ms;
+      if (entry.ms > MAX_MS) return fail("bad time: beyond " + std::to_string(MAX_MS));
       if (entry.ms < last_event_ms) {
         return fail("time goes back (" + std::to_string(entry.ms) + " after " +
                     std::to_string(last_event_ms) + ")");

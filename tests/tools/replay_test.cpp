@@ -1,0 +1,262 @@
+// Recordings through kadrix-headless, as a player hands one over: --record
+// writes the journal of a run, --replay plays it again to the same screens,
+// tones and files, --verify checks the ranking it claims; a recording that
+// was changed is caught where the game first reads something else, and a
+// file that is no recording is refused with its line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/played_games.h"
+#include "support/test_files.h"
+
+namespace {
+
+using test_files::exists;
+using test_files::read_all;
+using test_files::write_all;
+
+using played_games::first_game;
+using played_games::TWO_GAMES;
+
+const std::vector<std::string> SETTINGS = {"--clock", "1000", "--date", "2026-12-20"};
+
+std::vector<std::string> joined(std::vector<std::string> first,
+                                const std::vector<std::string>& then) {
+  first.insert(first.end(), then.begin(), then.end());
+  return first;
+}
+
+// Replaces the first occurrence of `from` in `text`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+class Replay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = ::testing::TempDir() + "kadrix_replay_" + info->name();
+    ASSERT_TRUE(test_files::fresh_dir(dir_));
+  }
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+  // Runs kadrix-headless in `folder` (made afresh under the test's folder).
+  int run_in(const std::string& folder, const std::vector<std::string>& arguments) {
+    const std::string where = path(folder);
+    if (!exists(where)) {
+      EXPECT_TRUE(test_files::fresh_dir(where));
+    }
+    const int status = test_files::run_kadrix_headless(where, arguments);
+    out_ = read_all(where + "/stdout.txt");
+    err_ = read_all(where + "/stderr.txt");
+    return status;
+  }
+
+  // Records the script as `name` in the folder "made"; the run's status.
+  int record(const std::string& script, const std::string& name) {
+    write_all(path("script.txt"), script);
+    return run_in("made", joined({"--script", path("script.txt"), "--record", path(name)},
+                                 joined(SETTINGS, {"--", "Bob"})));
+  }
+
+  std::string dir_;
+  std::string out_;
+  std::string err_;
+};
+
+TEST_F(Replay, AReplayOfARecordedRunGivesTheSameScreensTonesFilesAndJournal) {
+  const std::vector<std::string> outputs = {"--snap",  "5000:early", "--snap",  "60650:dialog",
+                                            "--end",   "end",        "--tones", "tones.txt",
+                                            "--state", "state.json"};
+  write_all(path("script.txt"), TWO_GAMES);
+  ASSERT_EQ(
+      run_in("made",
+             joined(joined({"--script", path("script.txt"), "--record", path("two.rec")}, outputs),
+                    joined(SETTINGS, {"--", "Bob"}))),
+      0)
+      << err_;
+  // The recording carries the clock, the date and the game's arguments.
+  ASSERT_EQ(run_in("replayed",
+                   joined({"--replay", path("two.rec"), "--record", path("again.rec")}, outputs)),
+            0)
+      << err_;
+  for (const char* file :
+       {"early.png", "early.txt", "early.pgm", "dialog.png", "dialog.txt", "end.png", "end.txt",
+        "tones.txt", "state.json", "KADRIX.SCR", "KADRIX.DAT"}) {
+    SCOPED_TRACE(file);
+    const std::string made = read_all(path("made/") + file);
+    EXPECT_FALSE(made.empty());
+    EXPECT_TRUE(made == read_all(path("replayed/") + file));
+  }
+  // What the replay read is what the recorded run read, line for line.
+  EXPECT_EQ(read_all(path("again.rec")), read_all(path("two.rec")));
+}
+
+TEST_F(Replay, TheRecordingIsAScriptWithItsSettingsAndWhatTheGameRead) {
+  ASSERT_EQ(record(first_game(), "game.rec"), 3) << err_;
+  const std::string rec = read_all(path("game.rec"));
+  const char* expected[] = {
+      "# kadrix-recording 1\n# game 1\n# args Bob\n# clock 1000\n# date 2026-12-20\n"
+      "# ranking Bob 15 1 26/12/20\n",
+      "\n0 type x\n0 down LEFT\n# 0 clock 1000\n# 0 got 78\n# 0 game 1\n# 0 sense 7 08\n",
+      // The key held through "GAME OVER" typed what the flush takes.
+      "# 40565 hit 1\n# 40565 got 1d\n",
+      "# 40565 hit 0\n# 40565 date 2026-12-20\n# 40565 ranking Bob 15 1 26/12/20\n"
+      "# 40565 end input ended\n",
+  };
+  for (const char* part : expected) EXPECT_NE(rec.find(part), std::string::npos) << part << rec;
+  EXPECT_EQ(rec.find("# kadrix-recording 1"), 0u);
+  EXPECT_LT(rec.size(), 1000u) << "a whole game of three rounds";
+}
+
+TEST_F(Replay, VerifyPrintsTheRankingTheReplayReachesAndChecksTheClaim) {
+  ASSERT_EQ(record(first_game(), "game.rec"), 3) << err_;
+  const std::string rec = read_all(path("game.rec"));
+  ASSERT_EQ(run_in("check", {"--verify", path("game.rec")}), 0) << out_ << err_;
+  EXPECT_EQ(out_,
+            "verified: Bob, score 15, level 1, 26/12/20; its line in KADRIX.SCR: "
+            "\"Bob           15  1 26/12/20\"\n");
+  // The replay ran in a folder of its own: the runner's folder is untouched.
+  EXPECT_FALSE(exists(path("check/KADRIX.SCR")));
+
+  // A claim the replay does not reach, however little it differs.
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a higher score claimed",
+       replaced(rec, "# ranking Bob 15 1 26/12/20", "# ranking Bob 16 1 26/12/20")},
+      {"another name claimed", replaced(rec, "# ranking Bob 15", "# ranking Ann 15")},
+      {"no claim", replaced(rec, "# ranking Bob 15 1 26/12/20\n", "")},
+      {"a key a millisecond later", replaced(rec, "12855 down LEFT", "12856 down LEFT")},
+      {"a sense that did not happen", replaced(rec, "# 0 sense 7 08", "# 0 sense 7 04")},
+      {"a typed key the game did not take", replaced(rec, "# 0 got 78\n", "")},
+      {"the recording of another game", replaced(rec, "# game 1\n", "# game 2\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_all(path("changed.rec"), c.text);
+    EXPECT_EQ(run_in("check", {"--verify", path("changed.rec")}), 1) << out_ << err_;
+    EXPECT_EQ(out_.rfind("not verified: ", 0), 0u) << out_;
+    EXPECT_EQ(out_.find('\n'), out_.size() - 1) << "one line";
+  }
+}
+
+TEST_F(Replay, AReplayThatDoesNotFollowItsRecordingStopsAtTheFirstDifference) {
+  ASSERT_EQ(record(first_game(), "game.rec"), 3) << err_;
+  const std::string rec = read_all(path("game.rec"));
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a key a millisecond later", replaced(rec, "12855 down LEFT", "12856 down LEFT"),
+       "divergence at 12855: the game senses key group 7 as 00; the recording has at line 17: "
+       "12856 down LEFT"},
+      {"a read earlier", replaced(rec, "# 530 sense 7 04", "# 500 sense 7 04"),
+       "divergence at 530: the game waited from 480 to 530 where the recording reads at 500; "
+       "the recording has at line 15: # 500 sense 7 04"},
+      {"a sense changed", replaced(rec, "# 530 sense 7 04", "# 530 sense 7 02"),
+       "divergence at 530: the game senses key group 7 as 04; the recording has at line "},
+      // The game's chance is seeded from the clock it reads: another round.
+      {"another clock", replaced(rec, "# 0 clock 1000\n", "# 0 clock 1001\n"),
+       "divergence at 12875: the game waited from 12825 to 12875, past the time of the next "
+       "event; the recording has at line 16: 12855 up UP"},
+      {"a read moved", replaced(rec, "# 40565 hit 0", "# 40566 hit 0"),
+       "divergence at 40565: the game finds no typed key; the recording has at line "},
+      {"the end taken away", replaced(rec, "# 40565 end input ended\n", ""),
+       "line 37: the recording ends mid-game, at 40565 (it has no end line)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_all(path("changed.rec"), c.text);
+    const int status = run_in("replayed", {"--replay", path("changed.rec"), "--end", "end"});
+    EXPECT_EQ(status, std::string(c.message).rfind("line", 0) == 0 ? 2 : 5) << err_;
+    EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
+    EXPECT_TRUE(exists(path("replayed/end.png"))) << "the end picture shows where it stopped";
+  }
+}
+
+TEST_F(Replay, TheCommandLineOverridesTheRecordingsSettings) {
+  ASSERT_EQ(record(first_game(), "game.rec"), 3) << err_;
+  // Without sound the game reads the same keys: the replay follows, without
+  // the melodies.
+  ASSERT_EQ(
+      run_in("quiet", {"--replay", path("game.rec"), "--tones", "tones.txt", "--", "Bob", "/Q"}), 3)
+      << err_;
+  ASSERT_EQ(run_in("loud", {"--replay", path("game.rec"), "--tones", "tones.txt"}), 3) << err_;
+  EXPECT_LT(read_all(path("quiet/tones.txt")).size(), read_all(path("loud/tones.txt")).size() / 4);
+  // Another date is read at the ranking: the replay says where it parts.
+  EXPECT_EQ(run_in("dated", {"--replay", path("game.rec"), "--date", "2030-01-01"}), 5);
+  EXPECT_NE(err_.find("divergence at 40565: the game reaches the ranking as Bob 15 1 30/01/01"),
+            std::string::npos)
+      << err_;
+}
+
+TEST_F(Replay, ABadRecordingIsRefusedWithItsLineAndStatus2) {
+  ASSERT_EQ(record(first_game(), "game.rec"), 3) << err_;
+  const std::string rec = read_all(path("game.rec"));
+  const std::string head = "# kadrix-recording 1\n# args Bob\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"empty", "", "not a recording"},
+      {"a script", first_game(), "line 1: not a recording"},
+      {"bytes of nothing", std::string("\x89PNG\r\n\x1a\n\0\0", 10), "line 1: not a recording"},
+      {"a later kind", "# kadrix-recording 2\n", "line 1: a recording of another kind"},
+      {"nonsense", head + "hello world\n", "line 3: bad time"},
+      {"an unknown key", head + "10 down WINDOWS\n", "line 3: unknown key: WINDOWS"},
+      {"an unknown verb", head + "10 press UP\n", "line 3: unknown verb: press"},
+      {"time going back", head + "10 down UP\n5 up UP\n", "line 4: time goes back"},
+      {"a time too late", head + "2000000000 down UP\n", "line 3: bad time: beyond"},
+      {"an annotation too late", head + "# 99999999999999999999 read\n",
+       "line 3: bad time: beyond"},
+      {"a bad sense", head + "# 10 sense 16 00\n", "line 3: # sense wants"},
+      {"bad bits", head + "# 10 sense 7 zz\n", "line 3: # sense wants"},
+      {"a bad character", head + "# 10 got 1e x0\n", "line 3: # got wants"},
+      {"a bad date", "# kadrix-recording 1\n# date 2026-02-30\n", "line 2: # date wants"},
+      {"a bad clock", "# kadrix-recording 1\n# clock soon\n", "line 2: # clock wants"},
+      {"a bad claim", "# kadrix-recording 1\n# ranking Bob lots\n", "line 2: a ranking wants"},
+      {"a bad escape", "# kadrix-recording 1\n# args B\\q\n", "line 2: bad escape"},
+      {"lines after the end", head + "# 10 end closed\n20 down UP\n",
+       "line 4: the recording goes on after its end line"},
+  };
+  // A recording cut short, as a failed copy leaves it.
+  const std::string mid_line = rec.substr(0, rec.find("12855 down LEFT") + 8);
+  const std::string whole_lines = rec.substr(0, rec.find("12855 down LEFT"));
+  const auto lines_in = [](const std::string& text) {
+    return std::to_string(std::count(text.begin(), text.end(), '\n'));
+  };
+  const std::string cut_mid_line = "line " + lines_in(mid_line + "\n") + ": unknown verb: do";
+  const std::string cut_between =
+      "line " + lines_in(whole_lines) + ": the recording ends mid-game, at 12855";
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back({"cut in the middle of a line", mid_line, cut_mid_line.c_str()});
+  all.push_back({"cut between two lines", whole_lines, cut_between.c_str()});
+  for (const Case& c : all) {
+    SCOPED_TRACE(c.what);
+    write_all(path("bad.rec"), c.text);
+    EXPECT_EQ(run_in("replayed", {"--replay", path("bad.rec")}), 2);
+    EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
+    EXPECT_EQ(run_in("replayed", {"--verify", path("bad.rec")}), 2);
+    EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
+  }
+  EXPECT_EQ(run_in("replayed", {"--verify", path("missing.rec")}), 2);
+  EXPECT_NE(err_.find("cannot read the recording"), std::string::npos) << err_;
+  EXPECT_EQ(run_in("replayed", {"--replay", path("game.rec"), "--script", path("script.txt")}), 2);
+  EXPECT_EQ(run_in("replayed", {"--verify", path("game.rec"), "--end", "end"}), 2);
+}
+
+}  // namespace

@@ -133,7 +133,7 @@ bool write_whole(int fd, std::string_view end_line) {
 std::string end_line(std::string_view how) {
   if (recorder.full) return "";
   std::string line = "# " + std::to_string(machine_ms()) + " end";
-  if (!how.empty()) line += " " + std::string(how);
+  if (!how.empty()) line.append(" ").append(how);
   return line + "\n";
 }
 
@@ -186,7 +186,8 @@ void open_game_file(int number) {
   std::strftime(started, sizeof started, "%Y-%m-%d %H:%M:%S", &local);
   // Two games started in one second (two windows) get names of their own.
   for (int n = 1; n < 100; ++n) {
-    recorder.base = recorder.place + "/" + stamp + (n > 1 ? "-" + std::to_string(n) : "");
+    recorder.base = recorder.place + "/" + stamp;
+    if (n > 1) recorder.base.append("-").append(std::to_string(n));
     recorder.path = recorder.base + ".rec";
     recorder.fd = open(recorder.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (recorder.fd >= 0 || errno != EEXIST) break;

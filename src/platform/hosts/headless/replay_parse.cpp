@@ -244,7 +244,10 @@ bool parse_annotation(int64_t ms, std::string_view word, std::string_view rest, 
   }
   e.kind = Kind::End;
   e.exit = !w.empty() && w[0] == "exit";
-  for (const std::string_view part : w) e.how += (e.how.empty() ? "" : " ") + std::string(part);
+  for (const std::string_view part : w) {
+    if (!e.how.empty()) e.how += ' ';
+    e.how.append(part);
+  }
   return true;
 }
 

@@ -116,6 +116,9 @@ void host_terminal(int stream, std::string_view utf8) {
   std::fflush(out);
 }
 
+// The files are on the disk already: nothing to keep.
+void host_file_written(const char*) {}
+
 void terminal_wait_key() {
   if (graphics_failed) {
     // "Press any key to halt:" waits only for a player at a terminal.

@@ -7,9 +7,10 @@
 // field) and the enemy's segments (COLOR_EDGE on the multiple-of-4
 // lattice). It holds each leg's key until the cell is one step short of the
 // leg's corner, and there lets go of it and takes the next leg's key. Before
-// a cut leaves the claimed ground it stays on claimed ground until the
-// enemy is too far from the cut's ground to reach it in the frames the cut
-// takes, and until no spark line lies across the cut's way.
+// a cut leaves the claimed ground it walks to and fro on claimed ground (a
+// player standing at its edge can be run into, a walking one cannot) until
+// the enemy is too far from the cut's ground to reach it in the frames the
+// cut takes, and until no deadly line lies across the cut's way.
 //
 //   steering::SteerSource steer(route);
 //   headless::Config config;

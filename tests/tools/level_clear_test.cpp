@@ -95,7 +95,7 @@ struct Stop {
   std::string trouble;  // why the steering gave up, or what it still waited for
   int64_t last_release_ms = -1;
   std::vector<int> screen;   // colour indices, row by row
-  int open_field_shows = 0;  // the colour palette entry 0 shows
+  int open_field_shows = 0;  // the colour the open field's palette entry shows
   int lives = 0, level = 0, score = 0, player_x = 0, player_y = 0;
 
   int pixel(int x, int y) const { return screen[static_cast<size_t>(y * GFX_WIDTH + x)]; }
@@ -253,9 +253,11 @@ TEST_P(LevelClear, ShuttingTheEnemyIntoALoopClearsLevelOneWithFlashFanfareTallyA
   // count, and the level goes up after the tally.
   EXPECT_EQ(closing_stop.lives, 3) << "three lives again, as before the round";
   EXPECT_EQ(closing_stop.level, 1);
+  // The tally's 10 x 10 points lie 68 pixels apart from x = 14 and 36 apart
+  // from y = 62; those of columns 82 to 286 and rows 98 to 350, 4 x 8 of
+  // them, are inside the loop and open, whatever the enemy did there.
   const int score = closing_stop.score;
-  EXPECT_GT(score, 50) << "outside the loop is more than half the grid";
-  EXPECT_LT(score, 100) << "the loop's inside is still open";
+  EXPECT_EQ(score, 100 - 4 * 8) << "one point for each claimed tally point";
   EXPECT_EQ(closing_stop.area(192, 0, 239, 31), drawn_area("3", 15, 192, 0, 239, 31))
       << "the HUD shows the life given back";
   EXPECT_EQ(closing_stop.area(432, 0, 623, 31),

@@ -18,6 +18,7 @@
 
 #include "headless_state_json.h"
 #include "platform/hosts/headless/headless.h"
+#include "round/checks.h"
 #include "shell/shell.h"
 
 namespace {
@@ -236,6 +237,8 @@ int main(int argc, char** argv) {
   game_argv.push_back(nullptr);
   const int game_argc = static_cast<int>(words.size());
 
+  // A failed invariant check names the virtual time at which it failed.
+  checks_set_clock(headless::now_ms);
   const headless::Result result =
       headless::run(options.config, [&] { return kadrix_main(game_argc, game_argv.data()); });
 

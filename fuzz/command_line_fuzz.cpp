@@ -32,6 +32,7 @@ headless::Config make_config() {
   fuzz::expect(headless::parse_script("0 type Fuzz\\r\\s", config.script, error),
                "the script parses");
   config.until_ms = 3000;
+  config.keep_tones = false;
   return config;
 }
 

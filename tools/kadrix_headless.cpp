@@ -237,6 +237,8 @@ int main(int argc, char** argv) {
   game_argv.push_back(nullptr);
   const int game_argc = static_cast<int>(words.size());
 
+  // The tone log grows with every note: kept only when it is asked for.
+  options.config.keep_tones = !options.tones_path.empty();
   // A failed invariant check names the virtual time at which it failed.
   checks_set_clock(headless::now_ms);
   const headless::Result result =

@@ -48,7 +48,7 @@ void play(FuzzedDataProvider& data) {
         std::string typed = data.ConsumeRandomLengthString(48);
         typed += '\r';
         while (key_hit()) key_get();
-        key_queue_bytes(typed);
+        key_text(typed);
         char line[34];
         con_read_line(line, data.ConsumeIntegralInRange(0, static_cast<int>(sizeof line)));
         break;

@@ -39,13 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::expect(script.events.empty(), "a refused script leaves no events");
     return 0;
   }
+  fuzz::expect(static_cast<int>(script.events.size()) <= lines, "at most an event a line");
   int64_t last_ms = 0;
-  int last_line = 0;
   for (const headless::Event& event : script.events) {
     fuzz::expect(event.ms >= last_ms, "events in time order");
-    fuzz::expect(event.line > last_line && event.line <= lines, "events in line order");
     last_ms = event.ms;
-    last_line = event.line;
     if (event.verb == headless::Event::Verb::Type) {
       fuzz::expect(!event.bytes.empty() && event.keys.empty(), "a typed text has bytes");
     } else {

@@ -18,7 +18,6 @@
 
 #include "headless_state_json.h"
 #include "platform/hosts/headless/headless.h"
-#include "round/checks.h"
 #include "shell/shell.h"
 
 namespace {
@@ -239,8 +238,6 @@ int main(int argc, char** argv) {
 
   // The tone log grows with every note: kept only when it is asked for.
   options.config.keep_tones = !options.tones_path.empty();
-  // A failed invariant check names the virtual time at which it failed.
-  checks_set_clock(headless::now_ms);
   const headless::Result result =
       headless::run(options.config, [&] { return kadrix_main(game_argc, game_argv.data()); });
 

@@ -30,7 +30,6 @@ struct Memory {
 
 Memory memory;
 char context[160] = "";
-int64_t (*clock_ms)() = nullptr;
 
 // The surface round the field: the outer rectangle, the margin ring inside
 // it and the two frame lines, all on the 640 x 400 plane.
@@ -76,9 +75,7 @@ const char* colour_name(int colour) {
   va_end(args);
   std::fprintf(stderr, "KADRIX check failed: %s: %s (round %d, frame %lld", check, found,
                static_cast<int>(memory.rounds), static_cast<long long>(memory.frames));
-  if (clock_ms != nullptr) {
-    std::fprintf(stderr, ", game time %lld ms", static_cast<long long>(clock_ms()));
-  }
+  std::fprintf(stderr, ", game time %lld ms", static_cast<long long>(machine_ms()));
   if (context[0] != '\0') std::fprintf(stderr, ", %s", context);
   std::fputs(")\n", stderr);
   std::fflush(stderr);
@@ -293,5 +290,3 @@ void checks_reset() { memory = Memory{}; }
 void checks_set_context(const char* what) {
   std::snprintf(context, sizeof context, "%s", what != nullptr ? what : "");
 }
-
-void checks_set_clock(int64_t (*now_ms)()) { clock_ms = now_ms; }

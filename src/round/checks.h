@@ -5,9 +5,9 @@
 // state and at the surface: the enemy's ring, the player's cell and its
 // lattice, the frame and the margins round the field, and score, lives and
 // level. The first check that fails ends the run: a message on the standard
-// error stream names the check, the round, the frame, the game time and
-// whatever a runner has said about the run, and the program ends with
-// status 70.
+// error stream names the check, the round, the frame, the game time (the
+// machine's clock) and whatever a runner has said about the run, and the
+// program ends with status 70.
 //
 // The build option KADRIX_CHECKS (on in Debug and sanitizer builds) makes the
 // frame loop call check_frame; without it the call is not compiled in. The
@@ -39,7 +39,3 @@ void checks_reset();
 // Text added to every failure message, such as the bot's seed; nullptr or ""
 // for none. The text is copied.
 void checks_set_context(const char* what);
-
-// Where the messages take the game time from (milliseconds of the machine's
-// clock); nullptr leaves the time out of the messages.
-void checks_set_clock(int64_t (*now_ms)());

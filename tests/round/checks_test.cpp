@@ -107,7 +107,6 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST(Checks, TheMessageSaysWhereInTheRunTheCheckFailed) {
-  checks_set_clock(headless::now_ms);
   checks_set_context("bot seed 7, game 2");
   const Outcome out = run_checked("", [] {
     enter_game();
@@ -121,7 +120,6 @@ TEST(Checks, TheMessageSaysWhereInTheRunTheCheckFailed) {
     check_frame(false);
   });
   checks_set_context(nullptr);
-  checks_set_clock(nullptr);
   EXPECT_EQ(out.status, CHECK_FAILED_STATUS);
   EXPECT_EQ(out.message,
             "KADRIX check failed: player position: (0, 210) is off the field "

@@ -73,9 +73,9 @@ const char* colour_name(int colour) {
   va_start(args, format);
   std::vsnprintf(found, sizeof found, format, args);
   va_end(args);
-  std::fprintf(stderr, "KADRIX check failed: %s: %s (round %d, frame %lld", check, found,
-               static_cast<int>(memory.rounds), static_cast<long long>(memory.frames));
-  std::fprintf(stderr, ", game time %lld ms", static_cast<long long>(machine_ms()));
+  std::fprintf(stderr, "KADRIX check failed: %s: %s (round %d, frame %lld, game time %lld ms",
+               check, found, static_cast<int>(memory.rounds), static_cast<long long>(memory.frames),
+               static_cast<long long>(machine_ms()));
   if (context[0] != '\0') std::fprintf(stderr, ", %s", context);
   std::fputs(")\n", stderr);
   std::fflush(stderr);

@@ -79,6 +79,7 @@ int sdl_host_run(int argc, char** argv, int (*game_main)(int, char**)) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   graphics_failed = false;
   stdin_ended = false;
+  timing_log_open();
   SDL_Init(0);
   const bool have_video = open_window();
   const std::string why_no_window = have_video ? "" : SDL_GetError();
@@ -99,6 +100,7 @@ int sdl_host_run(int argc, char** argv, int (*game_main)(int, char**)) {
   audio_close();
   video_close();
   SDL_Quit();
+  timing_log_close();
   std::fflush(stdout);
   return status;
 }

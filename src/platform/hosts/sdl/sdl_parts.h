@@ -47,6 +47,15 @@ unsigned input_chars_queued();
 // is nothing to read.
 void terminal_wait_key();
 
+// --- the timing log (sdl_timing_log.cpp) --------------------------------
+// Starts noting waits and presents when KADRIX_TIMING_LOG names a file.
+void timing_log_open();
+// Writes the notes to that file.
+void timing_log_close();
+void timing_note_wait(int ms, WaitClock::time_point start, WaitClock::time_point end);
+void timing_note_present(WaitClock::time_point start, WaitClock::time_point end);
+void timing_note_away(WaitClock::time_point start, WaitClock::time_point end);
+
 // --- sound (sdl_audio.cpp) -----------------------------------------------
 // Opens the audio device; the game plays on silently where there is none.
 void audio_open();

@@ -14,8 +14,18 @@ constexpr auto LOOK_AFTER = std::chrono::milliseconds(4);
 
 }  // namespace
 
+namespace {
+void wait_until(WaitClock::time_point deadline);
+}
+
 void host_wait_ms(int ms) {
-  const auto deadline = WaitClock::now() + std::chrono::milliseconds(ms);
+  const auto start = WaitClock::now();
+  wait_until(start + std::chrono::milliseconds(ms));
+  timing_note_wait(ms, start, WaitClock::now());
+}
+
+namespace {
+void wait_until(WaitClock::time_point deadline) {
   video_mark_changed();
   if (!video_is_open()) {
     precise_wait_until(deadline);
@@ -39,6 +49,7 @@ void host_wait_ms(int ms) {
     coarse_sleep_until(wake);
   }
 }
+}  // namespace
 
 int64_t host_clock_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
 

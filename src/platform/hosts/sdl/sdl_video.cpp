@@ -73,6 +73,7 @@ SDL_Rect picture_place(int out_w, int out_h) {
 
 // Draws the texture into the window and presents it.
 void draw_window() {
+  const auto start = WaitClock::now();
   int out_w = 0;
   int out_h = 0;
   if (SDL_GetRendererOutputSize(renderer, &out_w, &out_h) != 0) return;
@@ -81,6 +82,7 @@ void draw_window() {
   SDL_RenderClear(renderer);
   SDL_RenderCopy(renderer, texture, nullptr, &place);
   SDL_RenderPresent(renderer);
+  timing_note_present(start, WaitClock::now());
 }
 
 }  // namespace

@@ -35,32 +35,6 @@ constexpr uint8_t CHAR_STOP = 0x03;   // the break character of DOS
 constexpr uint8_t CHAR_OTHER = 0x00;  // function and editing keys
 constexpr int NO_CHAR = -1;
 
-struct KeyBinding {
-  SDL_Scancode scancode;
-  int code;
-};
-
-// The keys the game senses, by physical key.
-constexpr std::array<KeyBinding, 15> BINDINGS{{
-    {SDL_SCANCODE_ESCAPE, KEY_ESC},
-    {SDL_SCANCODE_SPACE, KEY_SPACE},
-    {SDL_SCANCODE_RETURN, KEY_RETURN},
-    {SDL_SCANCODE_KP_ENTER, KEY_RETURN},
-    {SDL_SCANCODE_UP, KEY_UP},
-    {SDL_SCANCODE_LEFT, KEY_LEFT},
-    {SDL_SCANCODE_RIGHT, KEY_RIGHT},
-    {SDL_SCANCODE_DOWN, KEY_DOWN},
-    {SDL_SCANCODE_KP_8, KEY_PAD8},
-    {SDL_SCANCODE_KP_4, KEY_PAD4},
-    {SDL_SCANCODE_KP_6, KEY_PAD6},
-    {SDL_SCANCODE_KP_2, KEY_PAD2},
-    {SDL_SCANCODE_LSHIFT, KEY_SHIFT},
-    {SDL_SCANCODE_RSHIFT, KEY_SHIFT},
-    {SDL_SCANCODE_PAUSE, KEY_STOP},
-}};
-// F12 is the second STOP key, for keyboards without Pause.
-constexpr KeyBinding STOP_F12{SDL_SCANCODE_F12, KEY_STOP};
-
 std::array<bool, SDL_NUM_SCANCODES> scancode_down{};
 // A key pressed to answer a waiting prompt ("HIT SPACE to START", the
 // ranking's question, a dialog) is used up by that answer: it is not sensed
@@ -86,22 +60,17 @@ WaitClock::time_point last_pump{};
 int keypad_char = NO_CHAR;
 
 // The machine's key code of a physical key, or -1.
-int machine_code(SDL_Scancode scancode) {
-  if (scancode == STOP_F12.scancode) return STOP_F12.code;
-  for (const KeyBinding& binding : BINDINGS) {
-    if (binding.scancode == scancode) return binding.code;
-  }
-  return -1;
-}
+int machine_code(SDL_Scancode scancode) { return bound_key(scancode); }
 
 // True while the physical key is down and not used up by an answer.
 bool sensed_down(SDL_Scancode scancode) { return scancode_down[scancode] && !answered[scancode]; }
 
 // True while some physical key bound to this code is down.
 bool code_down(int code) {
-  if (sensed_down(STOP_F12.scancode) && STOP_F12.code == code) return true;
-  for (const KeyBinding& binding : BINDINGS) {
-    if (binding.code == code && sensed_down(binding.scancode)) return true;
+  for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+    if (bound_key(static_cast<SDL_Scancode>(sc)) == code &&
+        sensed_down(static_cast<SDL_Scancode>(sc)))
+      return true;
   }
   return false;
 }
@@ -221,19 +190,12 @@ void release_all() {
   scancode_down.fill(false);
   answered.fill(false);
   stop_release_pending = false;
-  for (const KeyBinding& binding : BINDINGS) key_set_held(binding.code, false);
-  key_set_held(STOP_F12.code, false);
+  for (int code = 0; code < 0x80; ++code) key_set_held(code, false);
 }
 
 void handle_key_down(const SDL_KeyboardEvent& event) {
   const SDL_Keysym& key = event.keysym;
-  const bool alt = (key.mod & KMOD_ALT) != 0;
-  const bool enter = key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER;
-  // Alt+Enter and F11 belong to the window, not to the game.
-  if ((alt && enter) || key.scancode == SDL_SCANCODE_F11) {
-    if (event.repeat == 0) video_toggle_fullscreen();
-    return;
-  }
+  if (window_key(event)) return;
   // A held key stays held through the keyboard's repeats; only the
   // characters repeat, as on the real keyboard.
   if (event.repeat == 0) press(key.scancode);
@@ -247,6 +209,7 @@ void handle_key_down(const SDL_KeyboardEvent& event) {
 }
 
 void handle_text(const char* utf8) {
+  if (window_text(utf8)) return;
   const std::string sjis = utf8_to_sjis(utf8);
   for (const char byte : sjis) queue_char(static_cast<uint8_t>(byte));
 }
@@ -255,6 +218,10 @@ void handle_window(const SDL_WindowEvent& event) {
   switch (event.event) {
     case SDL_WINDOWEVENT_FOCUS_LOST:
       release_all();
+      window_focus_changed(false);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      window_focus_changed(true);
       break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_RESIZED:
@@ -352,6 +319,7 @@ void host_wait_key() {
     return;
   }
   const unsigned before = chars_queued;
+  video_set_playing(false);
   waiting_for_key = true;
   wait_press_count = 0;
   for (;;) {

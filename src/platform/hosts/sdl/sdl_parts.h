@@ -3,6 +3,9 @@
 #pragma once
 #include <SDL.h>
 
+#include <cstdint>
+#include <string>
+
 #include "platform/hosts/sdl/precise_wait.h"
 
 // Thrown by host_exit and by a closed window; caught by sdl_host_run, since
@@ -10,6 +13,40 @@
 struct SdlExit {
   int status;
 };
+
+// --- the desktop's settings (sdl_settings.cpp) ---------------------------
+constexpr int VOLUME_STEPS = 10;
+struct DesktopSettings {
+  int window_scale = 2;          // the window, a whole multiple of the picture
+  bool full_screen = false;      // start in full screen
+  bool four_by_three = false;    // the picture 4:3 rather than with square pixels
+  bool whole_multiples = false;  // whole multiples only, with black bars
+  int volume = 7;                // 0 to VOLUME_STEPS
+  bool muted = false;
+};
+DesktopSettings& desktop_settings();
+// Reads kadrix.ini from the player's folder: the defaults where it is
+// missing, and each line that cannot be used named on the terminal.
+void settings_load();
+// Writes kadrix.ini anew, after the player changed a setting.
+void settings_save();
+// The game's key code of a physical key by the bindings, or -1.
+int bound_key(SDL_Scancode scancode);
+// The player's folder for the game (SDL's preference path, ending in a
+// slash), where the settings live; empty when there is none.
+const std::string& player_folder();
+
+// --- the window's icon (sdl_icon_art.cpp, drawn by make-desktop-art.sh) --
+struct IconColour {
+  char key;
+  uint32_t rgb;
+};
+struct IconArt {
+  int size;
+  IconColour colours[6];
+  const char* rows[80];
+};
+extern const IconArt WINDOW_ICON;
 
 // --- window and picture (sdl_video.cpp) ----------------------------------
 // Opens the window "KADRIX" twice the size of the screen, or the largest
@@ -31,6 +68,26 @@ WaitClock::time_point video_next_due();
 WaitClock::duration video_refresh_period();
 // Desktop full screen on or off (Alt+Enter, F11).
 void video_toggle_fullscreen();
+// The window one whole multiple larger (1) or smaller (-1): Ctrl and + or -.
+void video_step_scale(int step);
+// The picture 4:3 or with square pixels (F10).
+void video_toggle_aspect();
+// The game plays (it waits on the clock), or waits for a key: the pointer
+// hides in play.
+void video_set_playing(bool in_play);
+bool video_playing();
+
+// --- window keys (sdl_window_keys.cpp) ------------------------------------
+// Takes a key press that belongs to the window (full screen, size, 4:3,
+// volume, mute): true when the key is the window's and not the game's.
+bool window_key(const SDL_KeyboardEvent& event);
+// True for the text SDL sends after a key window_key took (the M of mute).
+bool window_text(const char* text);
+
+// --- time (sdl_timing.cpp) ------------------------------------------------
+// The window gained or lost the focus: away from it, the game's time stands
+// still and the sound falls silent.
+void window_focus_changed(bool focused);
 
 // --- keyboard and events (sdl_input.cpp) ---------------------------------
 void input_open();
@@ -55,8 +112,13 @@ void timing_log_close();
 void timing_note_wait(int ms, WaitClock::time_point start, WaitClock::time_point end);
 void timing_note_present(WaitClock::time_point start, WaitClock::time_point end);
 void timing_note_away(WaitClock::time_point start, WaitClock::time_point end);
+void timing_note_renderer(const char* name);
 
 // --- sound (sdl_audio.cpp) -----------------------------------------------
 // Opens the audio device; the game plays on silently where there is none.
 void audio_open();
 void audio_close();
+// The volume (0 to VOLUME_STEPS) and whether it is muted.
+void audio_set_volume(int volume, bool muted);
+// Silent while the window is away from the focus, whatever the game plays.
+void audio_set_silenced(bool silent);

@@ -7,8 +7,10 @@
 //   wait MS START END      the game asked for MS ms from START; it returned at END
 //   present START END      the window was drawn and presented
 //   away START END         the window had lost the focus: the game's time stood still
+//   renderer NAME          SDL's renderer that draws the window
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/hosts/sdl/sdl_parts.h"
@@ -26,6 +28,7 @@ struct TimingNote {
 constexpr size_t MOST_NOTES = 1 << 17;
 
 std::vector<TimingNote> notes;
+std::string renderer_name;
 const char* log_path = nullptr;
 WaitClock::time_point log_start{};
 
@@ -60,12 +63,15 @@ void timing_note_away(WaitClock::time_point start, WaitClock::time_point end) {
   note("away", 0, start, end);
 }
 
+void timing_note_renderer(const char* name) { renderer_name = name; }
+
 void timing_log_close() {
   if (log_path == nullptr) return;
   std::FILE* out = std::fopen(log_path, "w");
   if (out == nullptr) {
     std::perror(log_path);
   } else {
+    if (!renderer_name.empty()) std::fprintf(out, "renderer %s\n", renderer_name.c_str());
     for (const TimingNote& n : notes) {
       if (n.ms > 0) {
         std::fprintf(out, "%s %d %lld %lld\n", n.what, n.ms, micros(n.start), micros(n.end));

@@ -56,11 +56,12 @@ void video_close();
 bool video_is_open();
 // The game has run since the picture was last looked at: it may have drawn.
 void video_mark_changed();
+// The same, as a wait of the game begins: the next look is its first.
+void video_begin_wait();
 // The window was uncovered or resized: it must be drawn again.
 void video_mark_damaged();
-// Shows the machine's picture if it may have changed and a display refresh
-// has passed since the last one, and there is time for it before deadline
-// (a picture held back for two refreshes is shown anyway).
+// Shows the machine's picture if it may have changed and the present has
+// room before deadline (a picture held back for long is shown anyway).
 void video_update(WaitClock::time_point now, WaitClock::time_point deadline);
 // When video_update would next show something, or time_point::max().
 WaitClock::time_point video_next_due();

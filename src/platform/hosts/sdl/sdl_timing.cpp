@@ -35,7 +35,7 @@ WaitClock::duration stand_still() {
 // Waits until `deadline`, taking in events and showing the picture when
 // there is time for it before the deadline.
 void wait_until(WaitClock::time_point deadline) {
-  video_mark_changed();
+  video_begin_wait();
   if (!video_is_open()) {
     precise_wait_until(deadline);
     return;

@@ -1,6 +1,8 @@
 // The window: the machine's picture scaled to the window or the screen,
 // shown only when it changed, and only within a wait of the game that has
-// room for it.
+// room for it: the game's frame lasts its wait and its own work, never a
+// present more. A changed picture is shown at the start of the wait, which
+// leaves the present the most room.
 //
 // The picture has square pixels (640 x 400 is 16:10, as on the PC-98's own
 // monitor), or with F10 the shape of a 4:3 screen (640 x 480), as players of
@@ -26,7 +28,7 @@ constexpr int CRT_HEIGHT = 480;
 constexpr auto DEFAULT_REFRESH = std::chrono::microseconds(16667);
 // Waits too short for any present (a very small /S, or a slow full screen
 // with SHIFT held) would never show a picture: one held back this long is
-// shown even though the wait runs late.
+// shown at the start of the next wait even though that wait runs late.
 constexpr auto HELD_TOO_LONG = std::chrono::milliseconds(100);
 constexpr int ICON_MULTIPLE = 2;
 
@@ -44,20 +46,35 @@ bool sharp_stale = true;
 std::array<uint32_t, PIXELS> composed;
 std::array<uint32_t, PIXELS> shown;
 
-bool changed = true;  // the game ran since the last compose
-bool damaged = true;  // the window must be drawn again whatever the picture
+bool changed = true;      // the game ran since the last compose
+bool wait_begun = false;  // the next look is the first of a wait
+bool damaged = true;      // the window must be drawn again whatever the picture
 bool ever_shown = false;
-// The last compose or present: the picture is looked at once a refresh.
+// When the last present ended.
 WaitClock::time_point last_look{};
 // Since when a picture has been held back for want of time, if it is.
 WaitClock::time_point held_since{};
 bool held = false;
 WaitClock::duration refresh = DEFAULT_REFRESH;
-// How long a present has been taking, so that a wait is not overrun.
-WaitClock::duration present_cost{};
+// How long the last presents took (compose, upload, draw and present), so
+// that a wait is not overrun.
+std::array<WaitClock::duration, 8> recent_presents{};
+size_t present_count = 0;
+// Room kept beyond the estimate, for the scheduler's whims.
+constexpr auto PRESENT_MARGIN = std::chrono::microseconds(1000);
 
 bool playing = false;
 bool pointer_hidden = false;
+
+// How long the next present may take: half as much again as the recent
+// ones took (their median, which a rare slow one does not sway), and a
+// margin.
+WaitClock::duration present_estimate() {
+  auto sorted = recent_presents;
+  std::sort(sorted.begin(), sorted.end());
+  const auto typical = sorted[sorted.size() / 2];
+  return typical + typical / 2 + PRESENT_MARGIN;
+}
 
 int picture_height() { return desktop_settings().four_by_three ? CRT_HEIGHT : GFX_HEIGHT; }
 
@@ -246,7 +263,7 @@ bool video_open() {
   ever_shown = false;
   held = false;
   sharp_stale = true;
-  present_cost = {};
+  recent_presents.fill({});
   playing = false;
   pointer_hidden = false;
   show_pointer();
@@ -269,6 +286,11 @@ bool video_is_open() { return window != nullptr; }
 
 void video_mark_changed() { changed = true; }
 
+void video_begin_wait() {
+  changed = true;
+  wait_begun = true;
+}
+
 void video_mark_damaged() {
   damaged = true;
   if (window != nullptr) measure_refresh();
@@ -276,19 +298,19 @@ void video_mark_damaged() {
 
 void video_update(WaitClock::time_point now, WaitClock::time_point deadline) {
   if (window == nullptr || (!changed && !damaged)) return;
-  const auto since = now - last_look;
-  if (ever_shown && since < refresh) return;
-  // A present that would overrun the game's wait waits for a later one.
-  if (ever_shown && now + present_cost > deadline) {
+  // A present that might overrun the game's wait waits for the next wait.
+  const bool first_look = wait_begun;
+  wait_begun = false;
+  if (ever_shown && deadline - now < present_estimate()) {
     if (!held) {
       held = true;
       held_since = now;
     }
-    if (now - held_since < HELD_TOO_LONG) return;
+    const bool forced = first_look && deadline > now && now - held_since >= HELD_TOO_LONG;
+    if (!forced) return;
   }
   if (changed) {
     changed = false;
-    last_look = now;
     compose_frame(composed.data());
     const bool same = std::memcmp(composed.data(), shown.data(), sizeof shown) == 0;
     if (same && !damaged && ever_shown) {
@@ -306,13 +328,12 @@ void video_update(WaitClock::time_point now, WaitClock::time_point deadline) {
   ever_shown = true;
   held = false;
   last_look = WaitClock::now();
-  // Remember the slowest of recent presents, letting the figure fall slowly.
-  present_cost = std::max(last_look - now, present_cost - present_cost / 8);
+  recent_presents[present_count++ % recent_presents.size()] = last_look - now;
 }
 
 WaitClock::time_point video_next_due() {
   if (window == nullptr || (!changed && !damaged)) return WaitClock::time_point::max();
-  return last_look + refresh;
+  return held ? WaitClock::time_point::max() : WaitClock::now();
 }
 
 WaitClock::duration video_refresh_period() { return refresh; }

@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libx11-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libsdl2-dev libpng-dev libx11-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool sox clang libclang-rt-14-dev
 )
 missing=()

@@ -5,16 +5,13 @@
 #include "platform/machine.h"
 #include "round/round.h"
 #include "shell/game_state.h"
+#include "shell/shell.h"
 
 namespace {
 
-// True while the key of this code is held (its group is code / 8, its bit
-// code % 8).
-bool key_down(int code) { return (key_sense(code / 8) & (1 << (code % 8))) != 0; }
-
 // 1 while either key of a direction is held.
 int16_t direction_held(int pad_key, int cursor_key) {
-  return key_down(pad_key) || key_down(cursor_key) ? 1 : 0;
+  return key_held(pad_key) || key_held(cursor_key) ? 1 : 0;
 }
 
 }  // namespace
@@ -40,15 +37,15 @@ int16_t play_frame() {
   game.input_dy =
       static_cast<int16_t>(direction_held(KEY_PAD2, KEY_DOWN) - direction_held(KEY_PAD8, KEY_UP));
 
-  if (key_down(KEY_ESC) && suspend_dialog() != 0) {
+  if (key_held(KEY_ESC) && suspend_dialog() != 0) {
     game.quit_requested = 1;
     return 1;
   }
-  if (key_down(KEY_STOP)) {
+  if (key_held(KEY_STOP)) {
     game.quit_requested = 1;
     return 1;
   }
-  if (key_down(KEY_SPACE)) panic_screen();
+  if (key_held(KEY_SPACE)) panic_screen();
 
   // SHIFT is the fast mode, whatever the frame wait.
   if ((shift_state() & 0x01) != 0) {

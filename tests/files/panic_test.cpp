@@ -2,6 +2,7 @@
 // bare DOS prompt) on a blank screen until any key brings the game back.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -121,6 +122,26 @@ TEST(PanicScreen, ADirectoryNamedLikeThePanicTextShowsThePrompt) {
   const Panic panic = show_panic("");
   EXPECT_EQ(console_line(panic.console, 2), "A:\\>");
   EXPECT_EQ(con_cursor_column(), 5);
+}
+
+TEST(PanicScreen, ALongPanicTextIsReadOnlyAsFarAsAScreenCanShow) {
+  // A screen holds 25 rows of 80 cells, two bytes a cell at most, and a line
+  // end a row: the copy stops after 4050 bytes. The lines 0000 to 0674 fill
+  // them; after them come a megabyte of lines that are never shown.
+  ScratchDir dir;
+  std::string text;
+  for (int line = 0; line < 200000; ++line) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%04d\r\n", line < 675 ? line : 9999);
+    text += number;
+  }
+  put_file("PANIC.TXT", text);
+  const Panic panic = show_panic("");
+  EXPECT_EQ(console_line(panic.console, 1), "0651");
+  EXPECT_EQ(console_line(panic.console, 24), "0674");
+  EXPECT_EQ(con_cell(1, 25).code, 0xFF) << "the end byte right after the last line shown";
+  EXPECT_EQ(con_cursor_column(), 1);
+  EXPECT_EQ(con_cursor_row(), 25);
 }
 
 // --- in a game ---------------------------------------------------------

@@ -30,8 +30,13 @@ DesktopSettings& desktop_settings();
 void settings_load();
 // Writes kadrix.ini anew, after the player changed a setting.
 void settings_save();
-// The game's key code of a physical key by the bindings, or -1.
+// What the bindings of kadrix.ini make of a physical key: a PC-98 key code,
+// -1 for a key the file took from its game key, or KEY_AS_LAID_OUT where
+// the file says nothing about it and the keyboard's layout holds.
+constexpr int KEY_AS_LAID_OUT = -2;
 int bound_key(SDL_Scancode scancode);
+// True when the physical key is one the game senses (SPACE, an arrow, ...).
+bool is_game_key(SDL_Scancode scancode);
 // The player's folder for the game (SDL's preference path, ending in a
 // slash), where the settings live; empty when there is none.
 const std::string& player_folder();
@@ -92,12 +97,11 @@ void window_focus_changed(bool focused);
 
 // --- keyboard and events (sdl_input.cpp) ---------------------------------
 void input_open();
-// Takes in every pending event: keys into the key matrix and the typed-key
-// queue, window events to the window; throws SdlExit when the window closes.
+// Takes in every pending event: keys and text to the machine's keyboard,
+// window events to the window; throws SdlExit when the window closes.
 void input_pump();
-// How many characters the host has queued so far (to tell when a blocking
-// read can end).
-unsigned input_chars_queued();
+// The PC-98 key of a physical key, or -1 for keys the machine does not have.
+int input_key_code(SDL_Scancode scancode);
 
 // --- the terminal, where there is no display (sdl_host.cpp) -------------
 // Queues what the player types on the terminal: a typed line while the game

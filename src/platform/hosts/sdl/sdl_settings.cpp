@@ -29,32 +29,29 @@
 namespace {
 
 constexpr int MOST_SCALE = 32;
-constexpr int MOST_KEYS_PER_GAME_KEY = 8;
 
 struct GameKey {
   const char* name;  // as the headless runner's scripts name it
   int code;
-  std::array<SDL_Scancode, 2> defaults;
 };
 
-constexpr SDL_Scancode NONE = SDL_SCANCODE_UNKNOWN;
-
-// Every key the game senses, with the physical keys it has out of the box.
-// F12 is a second STOP for keyboards without Pause.
+// Every key the game senses. Out of the box each has the physical keys of
+// the keyboard's layout (sdl_input.cpp): Escape, Space, Return and Keypad
+// Enter, the arrows, the keypad's 8 4 6 2, both Shifts, Pause and F12.
 constexpr std::array<GameKey, 13> GAME_KEYS{{
-    {"ESC", KEY_ESC, {SDL_SCANCODE_ESCAPE, NONE}},
-    {"SPACE", KEY_SPACE, {SDL_SCANCODE_SPACE, NONE}},
-    {"RETURN", KEY_RETURN, {SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER}},
-    {"UP", KEY_UP, {SDL_SCANCODE_UP, NONE}},
-    {"DOWN", KEY_DOWN, {SDL_SCANCODE_DOWN, NONE}},
-    {"LEFT", KEY_LEFT, {SDL_SCANCODE_LEFT, NONE}},
-    {"RIGHT", KEY_RIGHT, {SDL_SCANCODE_RIGHT, NONE}},
-    {"KP8", KEY_PAD8, {SDL_SCANCODE_KP_8, NONE}},
-    {"KP4", KEY_PAD4, {SDL_SCANCODE_KP_4, NONE}},
-    {"KP6", KEY_PAD6, {SDL_SCANCODE_KP_6, NONE}},
-    {"KP2", KEY_PAD2, {SDL_SCANCODE_KP_2, NONE}},
-    {"SHIFT", KEY_SHIFT, {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT}},
-    {"STOP", KEY_STOP, {SDL_SCANCODE_PAUSE, SDL_SCANCODE_F12}},
+    {"ESC", KEY_ESC},
+    {"SPACE", KEY_SPACE},
+    {"RETURN", KEY_RETURN},
+    {"UP", KEY_UP},
+    {"DOWN", KEY_DOWN},
+    {"LEFT", KEY_LEFT},
+    {"RIGHT", KEY_RIGHT},
+    {"KP8", KEY_PAD8},
+    {"KP4", KEY_PAD4},
+    {"KP6", KEY_PAD6},
+    {"KP2", KEY_PAD2},
+    {"SHIFT", KEY_SHIFT},
+    {"STOP", KEY_STOP},
 }};
 
 // The keys the window keeps for itself, whatever the file says.
@@ -62,8 +59,12 @@ constexpr std::array<SDL_Scancode, 4> WINDOW_KEYS{
     {SDL_SCANCODE_F7, SDL_SCANCODE_F8, SDL_SCANCODE_F10, SDL_SCANCODE_F11}};
 
 DesktopSettings current;
-// The game key (index into GAME_KEYS) of every physical key, or -1.
-std::array<int8_t, SDL_NUM_SCANCODES> game_key_of{};
+// What the file makes of every physical key: a PC-98 key code, -1 for a
+// key taken from its game key, or KEY_AS_LAID_OUT.
+std::array<int16_t, SDL_NUM_SCANCODES> binding{};
+bool bindings_active = false;
+// The game keys the file names: only they are written back.
+std::array<bool, GAME_KEYS.size()> named_in_file{};
 std::string folder;
 std::string file_path;
 bool write_failed_said = false;
@@ -182,43 +183,53 @@ bool is_window_key(SDL_Scancode scancode) {
   return false;
 }
 
-// The key table from the defaults and the file's binding lines: a game key
-// named in the file has the keys the file gives it, the others keep theirs.
-// A physical key can serve one game key only; a line that gives it to a
-// second one is named and left out, and a game key left with no key at all
-// keeps its defaults.
-void build_key_table(const std::vector<BindingLine>& lines) {
-  std::array<bool, GAME_KEYS.size()> named{};
-  for (const BindingLine& b : lines) named[b.game_key] = true;
-  game_key_of.fill(-1);
-  std::array<int, GAME_KEYS.size()> count{};
-  auto bind = [&](int game_key, SDL_Scancode scancode) {
-    if (count[game_key] >= MOST_KEYS_PER_GAME_KEY) return false;
-    game_key_of[scancode] = static_cast<int8_t>(game_key);
-    ++count[game_key];
-    return true;
-  };
+// The game key (index into GAME_KEYS) of a PC-98 key code, or -1.
+int game_key_of_code(int code) {
   for (size_t k = 0; k < GAME_KEYS.size(); ++k) {
-    if (named[k]) continue;
-    for (const SDL_Scancode d : GAME_KEYS[k].defaults) {
-      if (d != NONE) bind(static_cast<int>(k), d);
-    }
+    if (GAME_KEYS[k].code == code) return static_cast<int>(k);
   }
+  return -1;
+}
+
+// The game key a physical key serves now, or -1.
+int game_key_of(SDL_Scancode scancode) { return game_key_of_code(input_key_code(scancode)); }
+
+// The bindings from the file's lines: a game key named in the file has the
+// keys the file gives it and loses those of the layout; the others keep
+// theirs. A physical key serves one game key only: a line that gives it to
+// a second one is named and left out. A game key left with no key at all
+// gets its layout's keys back.
+void build_bindings(const std::vector<BindingLine>& lines) {
+  bindings_active = false;
+  binding.fill(KEY_AS_LAID_OUT);
+  named_in_file.fill(false);
+  if (lines.empty()) return;
+  // The layout's keys of every game key, before the file has its say.
+  std::array<int8_t, SDL_NUM_SCANCODES> laid_out{};
+  for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+    laid_out[sc] = static_cast<int8_t>(game_key_of(static_cast<SDL_Scancode>(sc)));
+  }
+  for (const BindingLine& b : lines) named_in_file[b.game_key] = true;
+  for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+    if (laid_out[sc] >= 0 && named_in_file[laid_out[sc]]) binding[sc] = -1;
+  }
+  bindings_active = true;
+  std::array<int, GAME_KEYS.size()> count{};
   for (const BindingLine& b : lines) {
-    const int holder = game_key_of[b.scancode];
+    const int holder = game_key_of(b.scancode);
     if (holder == b.game_key) continue;
     if (holder >= 0) {
       complain(b.line, std::string("\"") + SDL_GetScancodeName(b.scancode) + "\" is already " +
-                           GAME_KEYS[holder].name + "; this line is left out");
-    } else if (!bind(b.game_key, b.scancode)) {
-      complain(b.line, std::string("more than ") + std::to_string(MOST_KEYS_PER_GAME_KEY) +
-                           " keys for " + GAME_KEYS[b.game_key].name + "; this line is left out");
+                           GAME_KEYS[holder].name + "'s; this line is left out");
+      continue;
     }
+    binding[b.scancode] = static_cast<int16_t>(GAME_KEYS[b.game_key].code);
+    ++count[b.game_key];
   }
-  for (size_t k = 0; k < GAME_KEYS.size(); ++k) {
-    if (count[k] > 0) continue;
-    for (const SDL_Scancode d : GAME_KEYS[k].defaults) {
-      if (d != NONE && game_key_of[d] < 0) bind(static_cast<int>(k), d);
+  for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+    const int k = laid_out[sc];
+    if (k >= 0 && named_in_file[k] && count[k] == 0 && binding[sc] == -1) {
+      binding[sc] = KEY_AS_LAID_OUT;
     }
   }
 }
@@ -343,11 +354,14 @@ std::string settings_text() {
       "\n"
       "\n"
       "[keys]\n"
-      "# GAME KEY = the name of a physical key, one line each; a game key named\n"
-      "# here has only the keys given here.\n";
+      "# GAME KEY = the name of a physical key (as SDL names it: A, Left Ctrl,\n"
+      "# Keypad 5), one line each. A game key named here has only the keys given\n"
+      "# here; the others keep theirs. The game keys: ESC SPACE RETURN UP DOWN\n"
+      "# LEFT RIGHT KP8 KP4 KP6 KP2 SHIFT STOP.\n";
   for (size_t k = 0; k < GAME_KEYS.size(); ++k) {
+    if (!named_in_file[k]) continue;
     for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
-      if (game_key_of[sc] != static_cast<int>(k)) continue;
+      if (binding[sc] != GAME_KEYS[k].code) continue;
       text += std::string(GAME_KEYS[k].name) + " = " +
               SDL_GetScancodeName(static_cast<SDL_Scancode>(sc)) + "\n";
     }
@@ -366,7 +380,7 @@ void settings_load() {
   write_failed_said = false;
   folder.clear();
   file_path.clear();
-  build_key_table({});
+  build_bindings({});
   char* pref = SDL_GetPrefPath("", "kadrix");
   if (pref == nullptr) {
     host_terminal(2, std::string("KADRIX: no folder for the settings (") + SDL_GetError() +
@@ -391,12 +405,12 @@ void settings_load() {
   std::fclose(in);
   if (failed) {
     current = DesktopSettings{};
-    build_key_table({});
+    build_bindings({});
     host_terminal(2, "KADRIX: cannot read " + file_path + ": " + std::strerror(error) +
                          "; the defaults are used\n");
     return;
   }
-  build_key_table(bindings);
+  build_bindings(bindings);
 }
 
 void settings_save() {
@@ -423,8 +437,9 @@ void settings_save() {
   }
 }
 
+bool is_game_key(SDL_Scancode scancode) { return game_key_of(scancode) >= 0; }
+
 int bound_key(SDL_Scancode scancode) {
-  if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return -1;
-  const int k = game_key_of[scancode];
-  return k < 0 ? -1 : GAME_KEYS[k].code;
+  if (!bindings_active || scancode < 0 || scancode >= SDL_NUM_SCANCODES) return KEY_AS_LAID_OUT;
+  return binding[scancode];
 }

@@ -64,7 +64,7 @@ bool window_key(const SDL_KeyboardEvent& event) {
       }
       return true;
     case SDL_SCANCODE_M: {
-      const bool mute_key = ctrl ? !alt : (!alt && video_playing() && bound_key(key.scancode) < 0);
+      const bool mute_key = ctrl ? !alt : (!alt && video_playing() && !is_game_key(key.scancode));
       if (!mute_key) return false;
       if (first) set_volume(settings.volume, !settings.muted);
       mute_text_due = !ctrl;

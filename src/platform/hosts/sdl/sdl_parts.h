@@ -87,7 +87,8 @@ bool video_playing();
 // Takes a key press that belongs to the window (full screen, size, 4:3,
 // volume, mute): true when the key is the window's and not the game's.
 bool window_key(const SDL_KeyboardEvent& event);
-// True for the text SDL sends after a key window_key took (the M of mute).
+// True for the text SDL sends right after a key window_key took (the "+" of
+// Ctrl and +, the "m" of M), which is the window's too.
 bool window_text(const char* text);
 
 // --- time (sdl_timing.cpp) ------------------------------------------------

@@ -94,6 +94,16 @@ bool same_letters(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Text of the file as the terminal may show it: control bytes and bytes
+// outside ASCII (the file holds no other) become "?".
+std::string shown(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c < 0x20 || c >= 0x7F) c = '?';
+  }
+  return out;
+}
+
 // Says what is wrong with a line of the file, in one line on the terminal.
 void complain(int line, const std::string& what) {
   const std::string text =
@@ -165,7 +175,7 @@ bool take_setting(std::string_view section, std::string_view key, std::string_vi
     *why = "mute is yes or no";
     return read_yes_no(value, &s.muted);
   }
-  *why = "no setting \"" + std::string(key) + "\" in [" + std::string(section) + "]";
+  *why = "no setting \"" + shown(key) + "\" in [" + std::string(section) + "]";
   return false;
 }
 
@@ -260,7 +270,7 @@ void read_lines(std::FILE* in, std::vector<BindingLine>* bindings) {
       std::string name(trim(l.substr(1, l.size() - (l.back() == ']' ? 2 : 1))));
       for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
       if (l.back() != ']' || (name != "window" && name != "sound" && name != "keys")) {
-        complain(line, "no section \"" + std::string(l) +
+        complain(line, "no section \"" + shown(l) +
                            "\" (there are [window], [sound] and [keys]); its lines are left out");
         section = "?";
       } else {
@@ -274,21 +284,21 @@ void read_lines(std::FILE* in, std::vector<BindingLine>* bindings) {
     const std::string_view value =
         equals == std::string_view::npos ? std::string_view{} : trim(l.substr(equals + 1));
     if (equals == std::string_view::npos || key.empty()) {
-      complain(line, "\"" + std::string(l) + "\" is not \"key = value\"; it is left out");
+      complain(line, "\"" + shown(l) + "\" is not \"key = value\"; it is left out");
     } else if (section == "?") {
       // Already named with its section.
     } else if (section == "keys") {
       const int game_key = game_key_named(key);
       const SDL_Scancode scancode = SDL_GetScancodeFromName(std::string(value).c_str());
       if (game_key < 0) {
-        complain(line, "no game key \"" + std::string(key) +
+        complain(line, "no game key \"" + shown(key) +
                            "\" (there are ESC SPACE RETURN UP DOWN LEFT RIGHT KP8 KP4 KP6 KP2 "
                            "SHIFT STOP); it is left out");
       } else if (scancode == SDL_SCANCODE_UNKNOWN) {
-        complain(line, "no key named \"" + std::string(value) + "\"; " + GAME_KEYS[game_key].name +
+        complain(line, "no key named \"" + shown(value) + "\"; " + GAME_KEYS[game_key].name +
                            " keeps its other keys");
       } else if (is_window_key(scancode)) {
-        complain(line, "\"" + std::string(value) + "\" belongs to the window; " +
+        complain(line, "\"" + shown(value) + "\" belongs to the window; " +
                            GAME_KEYS[game_key].name + " keeps its other keys");
       } else {
         bindings->push_back(BindingLine{game_key, scancode, line});
@@ -298,7 +308,7 @@ void read_lines(std::FILE* in, std::vector<BindingLine>* bindings) {
     } else {
       std::string why;
       if (!take_setting(section, key, value, &why)) {
-        complain(line, "\"" + std::string(l) + "\": " + why + "; the default stays");
+        complain(line, "\"" + shown(l) + "\": " + why + "; the default stays");
       }
     }
     text.clear();

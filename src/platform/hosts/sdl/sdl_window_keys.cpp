@@ -16,9 +16,10 @@
 
 namespace {
 
-// The text SDL sends after the M key that muted, which is not the game's
-// either.
-bool mute_text_due = false;
+// SDL sends the text of a key right after its press, modifiers or not (the
+// "+" of Ctrl and +, the "m" of M): after a key the window took, that text
+// is the window's too.
+bool text_is_windows = false;
 
 bool is_plus(const SDL_Keysym& key) {
   return key.sym == SDLK_PLUS || key.sym == SDLK_EQUALS || key.sym == SDLK_KP_PLUS;
@@ -34,9 +35,8 @@ void set_volume(int volume, bool muted) {
   settings_save();
 }
 
-}  // namespace
-
-bool window_key(const SDL_KeyboardEvent& event) {
+// Whether the key press belongs to the window, and if so what it does.
+bool take_key(const SDL_KeyboardEvent& event) {
   const SDL_Keysym& key = event.keysym;
   const bool ctrl = (key.mod & KMOD_CTRL) != 0;
   const bool alt = (key.mod & KMOD_ALT) != 0;
@@ -67,7 +67,6 @@ bool window_key(const SDL_KeyboardEvent& event) {
       const bool mute_key = ctrl ? !alt : (!alt && video_playing() && !is_game_key(key.scancode));
       if (!mute_key) return false;
       if (first) set_volume(settings.volume, !settings.muted);
-      mute_text_due = !ctrl;
       return true;
     }
     default:
@@ -75,8 +74,15 @@ bool window_key(const SDL_KeyboardEvent& event) {
   }
 }
 
-bool window_text(const char* text) {
-  const bool mute_text = mute_text_due && (text[0] == 'm' || text[0] == 'M') && text[1] == '\0';
-  mute_text_due = false;
-  return mute_text;
+}  // namespace
+
+bool window_key(const SDL_KeyboardEvent& event) {
+  text_is_windows = take_key(event);
+  return text_is_windows;
+}
+
+bool window_text(const char*) {
+  const bool windows = text_is_windows;
+  text_is_windows = false;
+  return windows;
 }

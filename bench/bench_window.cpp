@@ -103,10 +103,12 @@ std::vector<Note> read_log(const std::string& path) {
   return notes;
 }
 
-// Plays PLAY_SECONDS of a round: state.range(0) 1 for full screen,
+// Plays PLAY_SECONDS of a round: state.range(0) 1 for a window the size of
+// the screen, drawn as full screen draws it (1728 x 1080, sharp scaling; the
+// X server has no window manager that could make a window full screen),
 // state.range(1) 1 with SHIFT held (10 ms frames).
 void BM_window_play(benchmark::State& state) {
-  const bool full_screen = state.range(0) != 0;
+  const bool screen_sized = state.range(0) != 0;
   const bool fast = state.range(1) != 0;
   if (!have_program("Xvfb") || !have_program("xdotool")) {
     state.SkipWithError("Xvfb and xdotool are needed (apt-get install xvfb xdotool)");
@@ -120,9 +122,6 @@ void BM_window_play(benchmark::State& state) {
   }
   const std::string dir = made;
   shell("mkdir -p -m 700 " + dir + "/runtime " + dir + "/data/kadrix");
-  if (full_screen) {
-    std::ofstream(dir + "/data/kadrix/kadrix.ini") << "[window]\nfullscreen = yes\n";
-  }
   // A 1920 x 1080 screen, as most players have.
   int display_pipe[2];
   if (pipe(display_pipe) != 0) {
@@ -166,6 +165,9 @@ void BM_window_play(benchmark::State& state) {
     stop(xvfb);
     state.SkipWithError("the game's window did not open");
     return;
+  }
+  if (screen_sized) {
+    shell("xdotool search --name '^KADRIX$' windowmove --sync 0 0 windowsize --sync 1920 1080");
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   shell("xdotool key space");
@@ -239,7 +241,7 @@ void BM_window_play(benchmark::State& state) {
 }
 
 BENCHMARK(BM_window_play)
-    ->ArgNames({"full_screen", "shift"})
+    ->ArgNames({"screen_sized", "shift"})
     ->Args({0, 0})
     ->Args({1, 0})
     ->Args({0, 1})

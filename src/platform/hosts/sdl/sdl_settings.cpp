@@ -29,6 +29,7 @@
 namespace {
 
 constexpr int MOST_SCALE = 32;
+constexpr size_t MOST_LINE_BYTES = 1024;
 
 struct GameKey {
   const char* name;  // as the headless runner's scripts name it
@@ -253,7 +254,8 @@ void read_lines(std::FILE* in, std::vector<BindingLine>* bindings) {
   do {
     c = std::fgetc(in);
     if (c != '\n' && c != EOF) {
-      text.push_back(static_cast<char>(c));
+      // No setting is longer; the rest of an endless line is not kept.
+      if (text.size() < MOST_LINE_BYTES) text.push_back(static_cast<char>(c));
       continue;
     }
     if (c == EOF && text.empty()) break;

@@ -49,7 +49,7 @@ start_display() {
 start_game() {
   cd "$work" || fail "no scratch directory"
   mkdir -p -m 700 "$work/runtime"
-  env -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$work/runtime" \
+  env -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$work/runtime" XDG_DATA_HOME="$work/data" \
     DBUS_SESSION_BUS_ADDRESS="unix:path=$work/runtime/no-bus" \
     SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" \
     "$game" "$@" >"$work/out" 2>&1 &

@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libpng-dev libx11-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool sox clang libclang-rt-14-dev
+  desktop-file-utils appstream man-db groff-base imagemagick
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with warnings as errors, and runs
 # every test: once in the normal build, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the file-reader fuzzers for a short while.
+# UndefinedBehaviorSanitizer, and every fuzzer for a short while.
 # Every stage runs even when an earlier one failed, so that one log tells all;
 # the exit status is 1 when anything failed.
 set -uo pipefail

@@ -4,8 +4,9 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libx11-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool imagemagick sox clang libclang-rt-14-dev
+  libsdl2-dev libpng-dev libx11-dev libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xdotool sox clang libclang-rt-14-dev
+  desktop-file-utils appstream man-db groff-base imagemagick
 )
 missing=()
 for p in "${packages[@]}"; do

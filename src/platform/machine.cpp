@@ -20,9 +20,14 @@ uint32_t random_state = 1;
 uint8_t bios_byte = 0;
 InputSource* input = nullptr;
 
-// The clock reaches `target`; the input source takes its turn there.
+// The clock reaches `target`; the input source takes its turn there. A key
+// read that does not move the clock (the desktop's never does) leaves the
+// taps as they are, so that a replay of it keeps them as the desktop did.
 void clock_to(int64_t target) {
-  clock_ms = std::max(clock_ms, target);
+  if (target > clock_ms) {
+    clock_ms = target;
+    key_time_passed();
+  }
   if (input != nullptr) input->at_time(clock_ms);
 }
 
@@ -48,6 +53,7 @@ void wait_ms(int ms) {
   // enters at the wait's end, as a source's input due then does.
   clock_ms += ms;
   host_wait_ms(ms);
+  key_time_passed();
   if (input != nullptr) input->at_time(clock_ms);
 }
 

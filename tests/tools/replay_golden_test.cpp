@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/screen_dump.h"
 #include "support/test_files.h"
 
 namespace {
@@ -74,15 +75,28 @@ TEST_P(GoldenReplay, EndsAsItsGoldenFilesSay) {
   const bool update = std::getenv("KADRIX_UPDATE_GOLDENS") != nullptr;
   for (const auto& [suffix, bytes] : produced) {
     const std::string golden = REPLAY_DIR + "/" + name + suffix;
+    const std::string then = read_all(golden);
+    bool same = bytes == then;
+    if (suffix == ".png") {
+      // Pictures are the same when they decode to the same pixels, whatever
+      // the compressor made of them.
+      const screen_dump::Png now_png = screen_dump::read_png(bytes);
+      const screen_dump::Png then_png = screen_dump::read_png(then);
+      ASSERT_EQ(now_png.error, "") << "the end picture of " << name;
+      same = then_png.error.empty() && now_png.width == then_png.width &&
+             now_png.height == then_png.height && now_png.pixels == then_png.pixels;
+    }
     if (update) {
-      write_all(golden, bytes);
+      // Only what changed is written: another zlib's bytes for the same
+      // picture leave the golden files alone.
+      if (!same) write_all(golden, bytes);
       continue;
     }
     EXPECT_TRUE(std::filesystem::exists(golden)) << "the run left " << suffix << ", no golden";
-    EXPECT_TRUE(bytes == read_all(golden))
-        << "tests/replays/" << name << suffix << " differs from what the replay gives now, kept in "
-        << dir << " (" << read_all(dir + "/stderr.txt") << "). If the change is meant, "
-        << "regenerate the golden files with scripts/update-goldens.sh BUILD_DIR.";
+    EXPECT_TRUE(same) << "tests/replays/" << name << suffix
+                      << " differs from what the replay gives now, kept in " << dir << " ("
+                      << read_all(dir + "/stderr.txt") << "). If the change is meant, "
+                      << "regenerate the golden files with scripts/update-goldens.sh BUILD_DIR.";
   }
   // A file the game wrote before and writes no more is a change too.
   for (const auto& entry : std::filesystem::directory_iterator(REPLAY_DIR, error)) {

@@ -92,6 +92,14 @@ int verify_recording(const headless::Recording& recording) {
   }
   if (replay.outcome() == Outcome::RankingReached) {
     const headless::RankedGame& game = replay.rankings().back();
+    if (game == *recording.claim && replay.resumed(recording.game)) {
+      // The recording shows the saved game's file, not how its score was made.
+      std::printf(
+          "not verified: the replay reaches %s, but game %d resumed a saved game, "
+          "whose score began in KADRIX.DAT\n",
+          reached(game).c_str(), recording.game);
+      return VERIFY_FAILED;
+    }
     if (game == *recording.claim) {
       std::printf("verified: %s\n", reached(game).c_str());
       return VERIFY_OK;

@@ -11,6 +11,8 @@
 #include <ctime>
 
 #include "platform/host.h"
+#include "platform/journal.h"
+#include "platform/machine.h"
 
 namespace {
 
@@ -40,6 +42,7 @@ bool refill(FileReader* in) {
     in->end = static_cast<int>(count);
   }
   in->ended = in->end == 0;
+  journal_file_bytes(in, reinterpret_cast<const char*>(in->buffer), static_cast<size_t>(in->end));
   return !in->ended;
 }
 
@@ -95,7 +98,9 @@ void start_reading(FileReader* in, int fd, const char* memory, size_t length) {
 
 }  // namespace
 
-int file_open_read(FileReader* in, const char* name) {
+namespace {
+
+int open_for_reading(FileReader* in, const char* name) {
   start_reading(in, -1, nullptr, 0);
   // Only a regular file is opened, and without waiting: a FIFO opened for
   // reading would wait for a writer, and a device could be read for ever.
@@ -111,6 +116,24 @@ int file_open_read(FileReader* in, const char* name) {
   }
   start_reading(in, fd, nullptr, 0);
   return FILE_OPENED;
+}
+
+}  // namespace
+
+int file_open_read(FileReader* in, const char* name) {
+  // A replay gives the file as the recorded game found it.
+  int status = FILE_MISSING;
+  bool failed = false;
+  const char* bytes = nullptr;
+  size_t length = 0;
+  if (machine_source_read_file(name, &status, &failed, &bytes, &length)) {
+    start_reading(in, -1, bytes, length);
+    in->failed = failed;
+  } else {
+    status = open_for_reading(in, name);
+  }
+  journal_file_opened(in, name, status);
+  return status;
 }
 
 void file_read_memory(FileReader* in, const char* bytes, size_t length) {
@@ -130,9 +153,17 @@ int file_peek_byte(FileReader* in) {
 bool file_read_failed(const FileReader* in) { return in->failed; }
 
 void file_close(FileReader* in) {
+  journal_file_closed(in, in->failed);
   if (in->fd >= 0) close(in->fd);
   in->fd = -1;
 }
+
+namespace {
+
+// The lock the game holds, for file_reset.
+int held_lock = -1;
+
+}  // namespace
 
 int file_lock() {
   const int folder = open_retrying(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -143,14 +174,20 @@ int file_lock() {
       return -1;
     }
   }
+  held_lock = folder;
   return folder;
 }
 
 void file_unlock(int lock) {
+  if (lock == held_lock) held_lock = -1;
   if (lock >= 0) close(lock);
 }
 
-int file_replace(const char* name, const char* bytes, size_t length) {
+void file_reset() { file_unlock(held_lock); }
+
+namespace {
+
+int replace_in_folder(const char* name, const char* bytes, size_t length) {
   // The folder is held open to make the new file in it, rename it there and
   // flush it; where it cannot be opened, the names work without.
   const int folder = open_retrying(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -200,4 +237,19 @@ int file_replace(const char* name, const char* bytes, size_t length) {
   }
   host_file_written(name);
   return 1;
+}
+
+}  // namespace
+
+int file_replace(const char* name, const char* bytes, size_t length) {
+  // A replay writes where the recorded game did, and tells the game what
+  // the recorded game was told.
+  int result = 0;
+  if (machine_source_replace_file(name, &result)) {
+    if (result == 1) replace_in_folder(name, bytes, length);
+  } else {
+    result = replace_in_folder(name, bytes, length);
+  }
+  journal_file_replaced(name, result);
+  return result;
 }

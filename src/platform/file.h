@@ -68,6 +68,10 @@ void file_close(FileReader* in);
 // the folder cannot be locked (the game goes on without).
 int file_lock();
 void file_unlock(int lock);
+// Lets go of the lock a run stopped from outside still held (a replay that
+// parted from its recording while the game read the ranking); part of the
+// machine's reset.
+void file_reset();
 
 // Replaces the file `name` by `length` bytes; a new file is made when there
 // is none. 1 when done; 0 when the file could not be replaced, and then it

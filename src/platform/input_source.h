@@ -9,6 +9,7 @@
 //   machine_set_input(&holder);   // nullptr: the host's own keyboard
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 class InputSource {
  public:
@@ -24,6 +25,18 @@ class InputSource {
   // them (a recording does); false leaves them to the host.
   virtual bool clock_seconds(int64_t /*now_ms*/, int64_t& /*seconds*/) { return false; }
   virtual bool today(int64_t /*now_ms*/, int& /*year*/, int& /*month*/, int& /*day*/) {
+    return false;
+  }
+  // What opening the game's file `name` gives at now_ms, where the source
+  // holds it: the FILE_ status, whether a read error cut it short, and the
+  // bytes read. False leaves it to the folder.
+  virtual bool read_file(int64_t /*now_ms*/, const char* /*name*/, int& /*status*/,
+                         bool& /*failed*/, std::string_view& /*bytes*/) {
+    return false;
+  }
+  // Whether replacing the file `name` at now_ms succeeded (1) or not (0),
+  // where the source holds it; false lets the folder say.
+  virtual bool replace_file(int64_t /*now_ms*/, const char* /*name*/, int& /*result*/) {
     return false;
   }
 };

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/file.h"
 #include "platform/journal_parts.h"
 #include "platform/key_names.h"
 #include "platform/machine.h"
@@ -37,6 +38,37 @@ LastGot last_got;
 
 bool recording() { return recorder.on && !recorder.ended && !recorder.full; }
 
+// The game's file that is open: its bytes are kept until it is closed, when
+// its line is written (or before, when anything else is journaled first).
+constexpr size_t FILE_KEPT = 64 * 1024;
+struct OpenFile {
+  const void* reader = nullptr;
+  bool writing = false;
+  int64_t ms = 0;
+  char name[64] = {};
+  size_t length = 0;
+  bool cut = false;  // longer than FILE_KEPT: only its start is kept
+  char bytes[FILE_KEPT] = {};
+};
+OpenFile open_file;
+
+void write_file_line(std::string_view status) {
+  open_file.writing = true;
+  Line line;
+  line.annotation(open_file.ms, "file");
+  line.put(" ");
+  line.put_text(open_file.name);
+  line.put(" ");
+  line.put(open_file.cut ? std::string_view("cut") : status);
+  if (open_file.length != 0) {
+    line.put(" ");
+    line.put_text(std::string_view(open_file.bytes, open_file.length));
+  }
+  line.finish();
+  open_file.reader = nullptr;
+  open_file.writing = false;
+}
+
 // Writes the read's line when a wait for a key has not been written yet: its
 // time is the clock when the first input of the read came.
 void write_pending_read() {
@@ -51,7 +83,10 @@ void write_pending_read() {
 
 // --- Line ------------------------------------------------------------------
 
-Line::Line() : start_(recorder.used) {}
+Line::Line() {
+  if (open_file.reader != nullptr && !open_file.writing) write_file_line("opened");
+  start_ = recorder.used;
+}
 
 void Line::put(std::string_view text) {
   if (!fits_) return;
@@ -120,6 +155,7 @@ void forget_reads() {
   last_hit = 0;
   last_got = LastGot{};
   games = 0;
+  open_file.reader = nullptr;
 }
 
 int games_started() { return games; }
@@ -128,6 +164,46 @@ int games_started() { return games; }
 
 using journal::Line;
 using journal::recorder;
+
+void journal_file_opened(const void* reader, const char* name, int status) {
+  if (!journal::recording()) return;
+  journal::OpenFile& file = journal::open_file;
+  if (file.reader != nullptr) journal::write_file_line("opened");
+  file.ms = machine_ms();
+  std::snprintf(file.name, sizeof file.name, "%s", name);
+  file.length = 0;
+  file.cut = false;
+  if (status == FILE_OPENED) {
+    file.reader = reader;
+    return;
+  }
+  journal::write_file_line(status == FILE_MISSING ? "missing" : "unreadable");
+}
+
+void journal_file_bytes(const void* reader, const char* bytes, size_t length) {
+  journal::OpenFile& file = journal::open_file;
+  if (reader == nullptr || reader != file.reader) return;
+  const size_t room = sizeof file.bytes - file.length;
+  if (length > room) file.cut = true;
+  std::memcpy(file.bytes + file.length, bytes, length < room ? length : room);
+  file.length += length < room ? length : room;
+}
+
+void journal_file_closed(const void* reader, bool failed) {
+  if (reader == nullptr || reader != journal::open_file.reader) return;
+  journal::write_file_line(failed ? "failed" : "opened");
+}
+
+void journal_file_replaced(const char* name, int result) {
+  if (!journal::recording()) return;
+  Line line;
+  line.annotation(machine_ms(), "wrote");
+  line.put(" ");
+  line.put_text(name);
+  line.put(" ");
+  line.put_number(result);
+  line.finish();
+}
 
 void journal_set_observer(JournalObserver* watcher) { journal::observer = watcher; }
 

@@ -32,6 +32,7 @@
 // arena reserved when recording starts. Files are written when a game
 // starts, when it ends and when the player asks (journal_save_now).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -70,6 +71,14 @@ void journal_text(std::string_view sjis);
 // A key read found the queue empty and waits for the player (or the source).
 void journal_read_begins();
 void journal_read_ends();
+// The game opened its file `name` with `reader` (the FILE_ status); the
+// bytes the reader takes from it; the reader is closed (`failed`: a read
+// error cut the file short). The file's line is written at the close.
+void journal_file_opened(const void* reader, const char* name, int status);
+void journal_file_bytes(const void* reader, const char* bytes, size_t length);
+void journal_file_closed(const void* reader, bool failed);
+// Replacing the file `name` gave `result` (1 done, 0 not).
+void journal_file_replaced(const char* name, int result);
 // The results of the game's reads.
 void journal_sensed(int group, uint8_t bits);
 void journal_shift(uint8_t bits);

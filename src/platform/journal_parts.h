@@ -64,7 +64,7 @@ class Line {
   bool finish();
 
  private:
-  size_t start_;
+  size_t start_ = 0;
   bool fits_ = true;
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/file.h"
 #include "platform/gfx.h"
 #include "platform/host.h"
 #include "platform/input_source.h"
@@ -93,6 +94,21 @@ void today(int* year, int* month, int* day) {
   journal_today(*year, *month, *day);
 }
 
+bool machine_source_read_file(const char* name, int* status, bool* failed, const char** bytes,
+                              size_t* length) {
+  std::string_view recorded;
+  if (input == nullptr || !input->read_file(clock_ms, name, *status, *failed, recorded)) {
+    return false;
+  }
+  *bytes = recorded.data();
+  *length = recorded.size();
+  return true;
+}
+
+bool machine_source_replace_file(const char* name, int* result) {
+  return input != nullptr && input->replace_file(clock_ms, name, *result);
+}
+
 int rand15() {
   random_state = random_state * 22695477u + 1u;
   return static_cast<int>((random_state >> 16) & 0x7FFFu);
@@ -117,5 +133,6 @@ void machine_reset() {
   clock_ms = 0;
   random_state = 1;
   bios_byte = 0;
+  file_reset();
   journal_reset_reads();
 }

@@ -5,6 +5,7 @@
 // (machine_ms). The headless runner's virtual time is that clock, and so
 // are the time stamps of everything the game reads from outside.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 class InputSource;
@@ -46,6 +47,11 @@ constexpr int STATUS_INPUT_ENDED = 3;
 void machine_set_input(InputSource* source);
 // Blocks until a typed character is queued (called by key_get).
 void machine_wait_for_key();
+// The input source's answer to opening the game's file `name` and to
+// replacing it (see InputSource); false where the folder answers.
+bool machine_source_read_file(const char* name, int* status, bool* failed, const char** bytes,
+                              size_t* length);
+bool machine_source_replace_file(const char* name, int* result);
 
 // The whole machine back to power-on: surface, console, keys, tone, clock,
 // chance. The input source stays.

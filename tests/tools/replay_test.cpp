@@ -108,7 +108,10 @@ TEST_F(Replay, TheRecordingIsAScriptWithItsSettingsAndWhatTheGameRead) {
       "\n0 type x\n0 down LEFT\n# 0 clock 1000\n# 0 got 78\n# 0 game 1\n# 0 sense 7 08\n",
       // The key held through "GAME OVER" typed what the flush takes.
       "# 40565 hit 1\n# 40565 got 1d\n",
-      "# 40565 hit 0\n# 40565 date 2026-12-20\n# 40565 ranking Bob 15 1 26/12/20\n"
+      // The ranking the game read (none) and wrote, as the player's files
+      // answered.
+      "# 40565 hit 0\n# 40565 date 2026-12-20\n# 40565 file KADRIX.SCR missing\n"
+      "# 40565 wrote KADRIX.SCR 1\n# 40565 ranking Bob 15 1 26/12/20\n"
       "# 40565 end input ended\n",
   };
   for (const char* part : expected) EXPECT_NE(rec.find(part), std::string::npos) << part << rec;
@@ -174,7 +177,7 @@ TEST_F(Replay, AReplayThatDoesNotFollowItsRecordingStopsAtTheFirstDifference) {
       {"a read moved", replaced(rec, "# 40565 hit 0", "# 40566 hit 0"),
        "divergence at 40565: the game finds no typed key; the recording has at line "},
       {"the end taken away", replaced(rec, "# 40565 end input ended\n", ""),
-       "line 37: the recording ends mid-game, at 40565 (it has no end line)"},
+       "line 39: the recording ends mid-game, at 40565 (it has no end line)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -184,6 +187,76 @@ TEST_F(Replay, AReplayThatDoesNotFollowItsRecordingStopsAtTheFirstDifference) {
     EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
     EXPECT_TRUE(exists(path("replayed/end.png"))) << "the end picture shows where it stopped";
   }
+}
+
+TEST_F(Replay, TheGamesFilesComeFromTheRecordingAndItsWritesFareAsTheyDid) {
+  struct Case {
+    const char* what;
+    const char* file;     // made in the recorded game's folder first
+    const char* content;  // "" for a folder
+    std::string script;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {"a ranking with another game in it",
+       "KADRIX.SCR",
+       "Ann 900 3 26/01/01\r\n",
+       first_game(),
+       {"--", "Bob"}},
+      {"a ranking that cannot be written", "KADRIX.SCR", "", first_game(), {"--", "Bob"}},
+      {"the player's panic text",
+       "PANIC.TXT",
+       "C:\\>dir\r\n",
+       "0 type x\n1000 down SPACE\n1100 up SPACE\n",
+       {"--", "Bob"}},
+      {"a saved game resumed",
+       "KADRIX.DAT",
+       "Bob\r\n500\r\n3\r\n1\r\n",
+       first_game(),
+       {"--", "/C"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(test_files::fresh_dir(path("made")));
+    if (*c.content == '\0') {
+      ASSERT_TRUE(test_files::fresh_dir(path("made/") + c.file));
+    } else {
+      write_all(path("made/") + c.file, c.content);
+    }
+    write_all(path("script.txt"), c.script);
+    ASSERT_EQ(run_in("made", joined(joined({"--script", path("script.txt"), "--record",
+                                            path("game.rec"), "--end", "end"},
+                                           SETTINGS),
+                                    c.arguments)),
+              3)
+        << err_;
+    const std::string said = err_;
+    // Played again where none of the player's files are.
+    ASSERT_TRUE(test_files::fresh_dir(path("replayed")));
+    ASSERT_EQ(run_in("replayed", {"--replay", path("game.rec"), "--end", "end"}), 3) << err_;
+    EXPECT_EQ(err_, said) << "what the game said on the terminal";
+    for (const char* file : {"end.png", "end.txt"}) {
+      EXPECT_TRUE(read_all(path("made/") + file) == read_all(path("replayed/") + file)) << file;
+    }
+    if (std::string(c.file) == "KADRIX.SCR" && *c.content != '\0') {
+      EXPECT_NE(read_all(path("replayed/KADRIX.SCR")).find("Ann"), std::string::npos);
+    }
+    if (*c.content == '\0') {
+      EXPECT_FALSE(exists(path("replayed/KADRIX.SCR"))) << "the write failed when recorded";
+      EXPECT_NE(
+          said.find(" \xE3\x81\x8C\xE9\x96\x8B\xE3\x81\x91\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93"),
+          std::string::npos)
+          << said;
+    }
+  }
+  // The last game's score began with the saved game's 500: no recording
+  // shows how that was made.
+  EXPECT_EQ(run_in("check", {"--verify", path("game.rec")}), 1);
+  EXPECT_NE(out_.find("score 515, level 1, 26/12/20; its line in KADRIX.SCR: "), std::string::npos)
+      << out_;
+  EXPECT_NE(out_.find("but game 1 resumed a saved game, whose score began in KADRIX.DAT"),
+            std::string::npos)
+      << out_;
 }
 
 TEST_F(Replay, TheCommandLineOverridesTheRecordingsSettings) {

@@ -66,6 +66,15 @@ class Run : public InputSource {
     return inner_->today(now_ms, year, month, day);
   }
 
+  bool read_file(int64_t now_ms, const char* name, int& status, bool& failed,
+                 std::string_view& bytes) override {
+    return inner_->read_file(now_ms, name, status, failed, bytes);
+  }
+
+  bool replace_file(int64_t now_ms, const char* name, int& replaced) override {
+    return inner_->replace_file(now_ms, name, replaced);
+  }
+
   // Writes every snapshot due by `now` that has not been taken yet. The
   // screen is the one that stood during the wait that crossed its time.
   void take_due_snaps(int64_t now) {

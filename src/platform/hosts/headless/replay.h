@@ -17,7 +17,8 @@
 // `# date YYYY-MM-DD`, `# ranking NAME SCORE LEVEL DATE`) and, stamped with
 // the machine's time, what the game read (`# MS read`, `# MS sense G BITS`,
 // `# MS shift B`, `# MS hit B`, `# MS got CHAR [xN]`, `# MS clock S`,
-// `# MS date YYYY-MM-DD`, `# MS game N`, `# MS ranking ...`, `# MS end HOW`).
+// `# MS date YYYY-MM-DD`, `# MS file NAME STATUS [BYTES]`, `# MS wrote NAME
+// 0|1`, `# MS game N`, `# MS ranking ...`, `# MS end HOW`).
 // Every other `#` line is a comment.
 #pragma once
 #include <cstdint>
@@ -43,7 +44,21 @@ struct RankedGame {
 };
 
 struct Entry {
-  enum class Kind { Event, Read, Sense, Shift, Hit, Got, Clock, Date, Game, Ranking, End };
+  enum class Kind {
+    Event,
+    Read,
+    Sense,
+    Shift,
+    Hit,
+    Got,
+    Clock,
+    Date,
+    File,
+    Wrote,
+    Game,
+    Ranking,
+    End
+  };
   Kind kind = Kind::Event;
   int64_t ms = 0;
   int line = 0;                      // its line in the file
@@ -55,6 +70,10 @@ struct Entry {
   int64_t seconds = 0;               // Clock
   int year = 0, month = 0, day = 0;  // Date
   RankedGame ranked;                 // Ranking
+  std::string name;                  // File, Wrote: the game's file
+  std::string bytes;                 // File: what the game read of it
+  bool failed = false;               // File: a read error cut it short
+  bool cut = false;                  // File: the recording keeps only its start
   bool exit = false;                 // End: the program ended itself there
   std::string how;                   // End: how the recorded run ended
 };
@@ -96,6 +115,9 @@ class ReplaySource : public InputSource, public JournalObserver {
   int64_t next_typed(int64_t now_ms) override;
   bool clock_seconds(int64_t now_ms, int64_t& seconds) override;
   bool today(int64_t now_ms, int& year, int& month, int& day) override;
+  bool read_file(int64_t now_ms, const char* name, int& status, bool& failed,
+                 std::string_view& bytes) override;
+  bool replace_file(int64_t now_ms, const char* name, int& result) override;
   void read(JournalRead kind, int what, int result) override;
   void ranked(const JournalRanked& game) override;
 
@@ -106,6 +128,9 @@ class ReplaySource : public InputSource, public JournalObserver {
   const std::vector<RankedGame>& rankings() const { return rankings_; }
   // Entries the game has not come to (the end line not counted).
   size_t entries_left() const;
+  // True when game `number` began from a file the game read (a saved game
+  // resumed: its score began there).
+  bool resumed(int number) const { return number == 1 && resumed_; }
 
  private:
   const Entry* next() const;
@@ -125,6 +150,7 @@ class ReplaySource : public InputSource, public JournalObserver {
   Outcome outcome_ = Outcome::Playing;
   std::string message_;
   std::vector<RankedGame> rankings_;
+  bool resumed_ = false;
 };
 
 }  // namespace headless

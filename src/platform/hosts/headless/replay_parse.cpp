@@ -229,6 +229,31 @@ bool parse_annotation(int64_t ms, std::string_view word, std::string_view rest, 
     }
     return true;
   }
+  if (word == "file") {
+    e.kind = Kind::File;
+    const bool opened = w.size() >= 2 && (w[1] == "opened" || w[1] == "failed" || w[1] == "cut");
+    const bool absent = w.size() == 2 && (w[1] == "missing" || w[1] == "unreadable");
+    if ((!opened && !absent) || w.size() > 3 || !decode_text(w[0], e.name, reason) ||
+        (w.size() == 3 && !decode_text(w[2], e.bytes, reason))) {
+      if (reason.empty()) {
+        reason = "# file wants a name, opened, failed, cut, missing or unreadable, and the bytes";
+      }
+      return false;
+    }
+    e.value = opened ? 1 : w[1] == "missing" ? 0 : -1;  // FILE_OPENED, FILE_MISSING, ...
+    e.failed = w[1] == "failed";
+    e.cut = w[1] == "cut";
+    return true;
+  }
+  if (word == "wrote") {
+    e.kind = Kind::Wrote;
+    if (w.size() != 2 || (w[1] != "0" && w[1] != "1") || !decode_text(w[0], e.name, reason)) {
+      if (reason.empty()) reason = "# wrote wants a name and 0 or 1";
+      return false;
+    }
+    e.value = w[1] == "1" ? 1 : 0;
+    return true;
+  }
   if (word == "game") {
     e.kind = Kind::Game;
     if (w.size() != 1 || !is_number(w[0], false)) {
@@ -257,7 +282,8 @@ bool is_header_word(std::string_view word) {
 
 bool is_annotation_word(std::string_view word) {
   return word == "read" || word == "sense" || word == "shift" || word == "hit" || word == "got" ||
-         word == "clock" || word == "date" || word == "game" || word == "ranking" || word == "end";
+         word == "clock" || word == "date" || word == "file" || word == "wrote" || word == "game" ||
+         word == "ranking" || word == "end";
 }
 
 }  // namespace

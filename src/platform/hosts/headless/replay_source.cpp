@@ -158,6 +158,34 @@ bool ReplaySource::today(int64_t now, int& year, int& month, int& day) {
   return options_.recorded_date;
 }
 
+bool ReplaySource::read_file(int64_t now, const char* name, int& status, bool& failed,
+                             std::string_view& bytes) {
+  const Entry* e = next();
+  if (!next_is(Kind::File, now) || e->name != name) {
+    diverge(now, std::string("the game opens its file ") + name);
+  }
+  if (e->cut) {
+    diverge(now, "the recording keeps only the start of " + e->name + ", the game reads it whole");
+  }
+  status = e->value;
+  failed = e->failed;
+  bytes = e->bytes;
+  // A saved game read before the first game starts is where its score began.
+  if (rankings_.empty() && e->name == "KADRIX.DAT" && e->value == 1) resumed_ = true;
+  ++next_;
+  return true;
+}
+
+bool ReplaySource::replace_file(int64_t now, const char* name, int& result) {
+  const Entry* e = next();
+  if (!next_is(Kind::Wrote, now) || e->name != name) {
+    diverge(now, std::string("the game replaces its file ") + name);
+  }
+  result = e->value;
+  ++next_;
+  return true;
+}
+
 void ReplaySource::read(JournalRead kind, int what, int result) {
   const int64_t now = machine_ms();
   const Entry* e = next();

@@ -7,11 +7,11 @@
 #   bash fuzz/run.sh                  # every fuzzer for 20 s (FUZZ_SECONDS)
 #   bash fuzz/run.sh 600 console      # a long run of one of them
 #
-# Fuzzers: ranking suspend panic_text command_line notes console script.
+# Fuzzers: ranking suspend panic_text command_line notes console script recording.
 # FUZZ_JOBS sets how many run at once (default 2).
 set -uo pipefail
 cd "$(dirname "$0")/.."
-all_targets=(ranking suspend panic_text command_line notes console script)
+all_targets=(ranking suspend panic_text command_line notes console script recording)
 seconds=${FUZZ_SECONDS:-20}
 if [ $# -gt 0 ] && [[ $1 =~ ^[0-9]+$ ]]; then
   seconds=$1
@@ -32,6 +32,7 @@ max_len() {
   case $1 in
     command_line) echo 16384 ;;
     notes) echo 1024 ;;
+    recording) echo 16384 ;;
     *) echo 8192 ;;
   esac
 }

@@ -154,6 +154,17 @@ bool rename_exclusive(const std::string& from, const std::string& to) {
   return true;
 }
 
+// The game's file as it stands (header built), ending with `end`; the host
+// is told, as of every file the game writes.
+bool write_game_file(std::string_view end) {
+  if (!write_whole(recorder.fd, end)) {
+    report_failure("write", recorder.path, errno);
+    return false;
+  }
+  host_file_written(recorder.path.c_str());
+  return true;
+}
+
 void ensure_game_date() {
   if (recorder.date_known) return;
   host_today(&recorder.year, &recorder.month, &recorder.day);
@@ -197,14 +208,14 @@ void open_game_file(int number) {
     return;
   }
   build_header(number, started);
-  if (!write_whole(recorder.fd, "")) report_failure("write", recorder.path, errno);
+  write_game_file("");
 }
 
 void close_game_file(std::string_view how) {
   if (!recorder.games_mode || recorder.fd < 0) return;
   ensure_game_date();
   build_header(recorder.game, nullptr);
-  if (!write_whole(recorder.fd, end_line(how))) report_failure("write", recorder.path, errno);
+  const bool written = write_game_file(end_line(how));
   close(recorder.fd);
   recorder.fd = -1;
   const Claim& claim = recorder.claim;
@@ -213,6 +224,7 @@ void close_game_file(std::string_view how) {
                                file_name_part(claim.name) + ".rec";
     if (rename_exclusive(recorder.path, ranked)) {
       recorder.path = ranked;
+      if (written) host_file_written(recorder.path.c_str());
     } else {
       report_failure("rename", recorder.path, errno);
     }
@@ -258,10 +270,7 @@ void journal_save_now() {
   if (recorder.fd < 0) return;
   journal::ensure_game_date();
   journal::build_header(recorder.game, nullptr);
-  if (!journal::write_whole(recorder.fd, journal::end_line("F9"))) {
-    journal::report_failure("write", recorder.path, errno);
-    return;
-  }
+  if (!journal::write_game_file(journal::end_line("F9"))) return;
   journal::say(1, "KADRIX: the game so far is recorded in " + recorder.path + "\n");
 }
 

@@ -282,6 +282,9 @@ void journal_hit(int result) {
 
 void journal_got(int character) {
   if (journal::recording()) {
+    // A file still open is journaled first, so that nothing stands between
+    // this character's line and the last one.
+    if (journal::open_file.reader != nullptr) journal::write_file_line("opened");
     journal::LastGot& last = journal::last_got;
     const int64_t now = machine_ms();
     const bool joins = last.end == recorder.used && last.ms == now && last.character == character;

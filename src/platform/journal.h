@@ -7,7 +7,8 @@
 // typed character taken), the clock and the date, and the key reads that
 // waited for the player. Time stamps are the machine's own (machine_ms).
 // The journal is the runner's script with a header and `#` lines the replay
-// reads; see journal_format in the README:
+// reads (the README's Recordings and headless runner sections say what each
+// line means):
 //
 //   # kadrix-recording 1
 //   # game 1
@@ -20,6 +21,9 @@
 //   # 0 got 20
 //   1260 down LEFT
 //   # 1260 sense 7 08
+//   # 40565 file KADRIX.SCR missing
+//   # 40565 wrote KADRIX.SCR 1
+//   # 40565 ranking Bob 3 1 26/12/20
 //
 // A host turns recording on once, before the game starts:
 //

@@ -147,6 +147,7 @@ class ReplaySource : public InputSource, public JournalObserver {
   size_t next_ = 0;        // the entry the game comes to next
   int taken_ = 0;          // characters of a Got entry taken so far
   int64_t last_turn_ = 0;  // the clock at the last wait's end
+  bool started_ = false;   // the first turn has come
   Outcome outcome_ = Outcome::Playing;
   std::string message_;
   std::vector<RankedGame> rankings_;

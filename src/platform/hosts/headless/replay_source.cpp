@@ -99,6 +99,10 @@ void ReplaySource::at_time(int64_t now) {
   if (next() == nullptr) ends_short(now);
   const int64_t previous = last_turn_;
   last_turn_ = now;
+  // The turn the runner gives before the game starts is no wait of the
+  // game's: a recording that ends at 0 ends where the game first asks.
+  const bool before_the_game = !started_;
+  started_ = true;
   for (const Entry* e = next(); e != nullptr; e = next()) {
     switch (e->kind) {
       case Kind::Event:
@@ -111,7 +115,7 @@ void ReplaySource::at_time(int64_t now) {
         ++next_;
         break;
       case Kind::End:
-        if (now >= e->ms) ends(now);
+        if (now >= e->ms && !before_the_game) ends(now);
         return;
       default:
         // A read of the game, or a wait for a key: it comes at its time.

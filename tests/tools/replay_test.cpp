@@ -275,6 +275,16 @@ TEST_F(Replay, TheCommandLineOverridesTheRecordingsSettings) {
       << err_;
 }
 
+TEST_F(Replay, ARecordingThatEndsBeforeTheGameAsksForAKeyEndsWhereItAsks) {
+  // The window closed at the title, before anything was typed.
+  write_all(path("closed.rec"), "# kadrix-recording 1\n# args Bob\n# 0 clock 5\n# 0 end closed\n");
+  ASSERT_EQ(run_in("closed", {"--replay", path("closed.rec"), "--end", "end"}), 3) << err_;
+  write_all(path("script.txt"), "");
+  ASSERT_EQ(
+      run_in("title", {"--script", path("script.txt"), "--clock", "5", "--end", "end", "Bob"}), 3);
+  EXPECT_TRUE(read_all(path("closed/end.png")) == read_all(path("title/end.png")));
+}
+
 TEST_F(Replay, ABadRecordingIsRefusedWithItsLineAndStatus2) {
   ASSERT_EQ(record(first_game(), "game.rec"), 3) << err_;
   const std::string rec = read_all(path("game.rec"));

@@ -134,6 +134,8 @@ int sdl_host_run(int argc, char** argv, int (*game_main)(int, char**)) {
   } catch (const SdlExit& exit) {
     status = exit.status;
   }
+  screenshot_close();
+  gamepad_close();
   audio_close();
   video_close();
   SDL_Quit();

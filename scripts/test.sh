@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with warnings as errors, and runs
 # every test: once in the normal build, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the file-reader fuzzers for a short while.
+# UndefinedBehaviorSanitizer, and every fuzzer for a short while.
 # Every stage runs even when an earlier one failed, so that one log tells all;
 # the exit status is 1 when anything failed.
 set -uo pipefail
@@ -20,7 +20,9 @@ failed_stages=()
 run_tests() {
   local dir=$1 status=0
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" -LE desktop | tee -a "$log" || status=1
-  if ctest --test-dir "$dir" -N -L desktop | grep -q 'Test *#'; then
+  # The list is read whole: grep -q would stop reading at the first match and
+  # leave ctest writing into a closed pipe, failing the pipeline.
+  if ctest --test-dir "$dir" -N -L desktop | grep 'Test *#' >/dev/null; then
     ctest --test-dir "$dir" --output-on-failure -L desktop --repeat until-pass:2 |
       tee -a "$log" || status=1
   fi

@@ -1,0 +1,43 @@
+# The unit tests of the browser build, run under node.
+#
+# They see the real file system and throw, like the native tests. Every
+# program runs as one test, leaving out the checks of text captured from the
+# standard streams, which node's streams do not let a test capture: those
+# stay with the native build.
+
+# The program tests start the runner through a shell: a script runs the
+# runner's module under node.
+set(KADRIX_HEADLESS_COMMAND ${CMAKE_BINARY_DIR}/kadrix-headless)
+file(WRITE ${CMAKE_BINARY_DIR}/kadrix-headless
+  "#!/bin/sh\nexec node \"$(dirname \"$0\")/kadrix-headless.js\" \"$@\"\n")
+file(CHMOD ${CMAKE_BINARY_DIR}/kadrix-headless
+  PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+  WORLD_READ WORLD_EXECUTE)
+
+# Checks that read what the program printed, by test program.
+set(KADRIX_CAPTURING_TESTS_kadrix_platform_tests
+  Console.EchoHandsPrintedTextToTheTerminalAsUtf8
+  Console.ErrorsGoToTheConsoleAndTheTerminalsErrorStream)
+set(KADRIX_CAPTURING_TESTS_kadrix_shell_tests
+  InFreshDirectory.ResumeWithoutSuspendFileSaysSoAndAsksForAName
+  InFreshDirectory.AGraphicsFailureShowsTheErrorWaitsForAKeyAndEndsWithOne
+  */Usage.ShowsHowToStartAndEndsWithStatusZero/*)
+set(KADRIX_CAPTURING_TESTS_kadrix_files_tests
+  RankingFile.AFailedWriteKeepsTheOldFileAndSaysSo
+  SuspendDialog.ASaveThatCannotBeWrittenSaysSoKeepsTheOldFileAndPlaysOn
+  SuspendFile.NoFileSaysThereIsNoSuspendDataAndChangesNothing)
+
+# Registers test program `target` to run under node.
+function(kadrix_node_test target)
+  target_link_options(${target} PRIVATE
+    -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sENVIRONMENT=node
+    -sWASM_ASYNC_COMPILATION=0)
+  set(filter "")
+  if(KADRIX_CAPTURING_TESTS_${target})
+    string(REPLACE ";" ":" left_out "${KADRIX_CAPTURING_TESTS_${target}}")
+    set(filter --gtest_filter=-${left_out})
+  endif()
+  add_test(NAME node.${target} COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR}
+    $<TARGET_FILE:${target}> ${filter})
+  set_tests_properties(node.${target} PROPERTIES TIMEOUT 600 LABELS node)
+endfunction()

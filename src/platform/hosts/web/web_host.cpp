@@ -1,0 +1,70 @@
+// The web host: the game on a page, behind the machine's seam (host.h).
+//
+// The page (index.html, page.js) loads the module with the game's arguments
+// and its files in the browser's storage already in the current folder, and
+// supplies the other half of this host in web_host.js: the waits, the
+// picture, the sound and the storage. The program never returns to the
+// page: at its end it sleeps for good and the page says it has ended.
+#include <emscripten.h>
+
+#include <ctime>
+
+#include "platform/host.h"
+#include "platform/hosts/web/web_parts.h"
+#include "shell/shell.h"
+
+int main(int argc, char** argv) {
+  const int status = kadrix_main(argc, argv);
+  host_exit(status);
+}
+
+void host_exit(int status) {
+  web_tone(0);
+  web_end(status);
+  // web_end never wakes the game up again.
+  for (;;) web_wait_input();
+}
+
+void host_poll() { input_tick(); }
+
+void host_wait_ms(int ms) {
+  const double deadline = emscripten_get_now() + ms;
+  video_mark_changed();
+  web_sleep_until(deadline);
+  input_tick();
+}
+
+void host_wait_key() {
+  video_mark_changed();
+  const unsigned before = input_chars_queued();
+  input_begin_answer();
+  while (input_chars_queued() == before) {
+    web_wait_input();
+    input_tick();
+  }
+  input_end_answer();
+}
+
+void host_tone(int hz) { web_tone(hz > 0 ? hz : 0); }
+
+void host_beep() { web_beep(); }
+
+int64_t host_clock_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
+
+void host_today(int* year, int* month, int* day) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  *year = local.tm_year + 1900;
+  *month = local.tm_mon + 1;
+  *day = local.tm_mday;
+}
+
+// The canvas is always there.
+int host_open_display() { return 0; }
+
+void host_close_display() {}
+
+void host_terminal(int stream, std::string_view utf8) {
+  web_terminal(stream, utf8.data(), static_cast<int>(utf8.size()));
+}

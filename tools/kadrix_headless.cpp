@@ -236,6 +236,8 @@ int main(int argc, char** argv) {
   game_argv.push_back(nullptr);
   const int game_argc = static_cast<int>(words.size());
 
+  // The tone log grows with every note: kept only when it is asked for.
+  options.config.keep_tones = !options.tones_path.empty();
   const headless::Result result =
       headless::run(options.config, [&] { return kadrix_main(game_argc, game_argv.data()); });
 

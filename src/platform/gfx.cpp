@@ -88,7 +88,6 @@ int16_t gfx_open() {
 
 // Ends the graphics plane; the console's cursor shows again.
 void gfx_close() {
-  host_close_display();
   con_set_cursor_visible(true);
   state.open = false;
 }

@@ -1,16 +1,28 @@
-// The rest of the machine: tone, time, chance, the BIOS work area, and the
-// end of the program.
+// The rest of the machine: its clock, tone, chance, the BIOS work area, the
+// input source, and the end of the program.
+//
+// The machine keeps its own time: the sum of the waits the game asked for
+// (machine_ms). The headless runner's virtual time is that clock, and so
+// are the time stamps of everything the game reads from outside.
 #pragma once
 #include <cstdint>
 
-// A square wave of hz Hz until tone_off.
+class InputSource;
+
+// A square wave of hz Hz until tone_off; 37 Hz or less sounds the lowest
+// tone, about 37.5 Hz.
 void tone_on(int hz);
 void tone_off();
-// The frequency sounding now, 0 when silent.
+// The frequency the game asked for, 0 when silent.
 int tone_hz();
+// The pitch the speaker gives for a frequency the game asks for.
+double tone_sounding_hz(int hz);
+constexpr double TONE_LOWEST_HZ = 37.5;
 
 // Waits ms milliseconds; 0 returns at once.
 void wait_ms(int ms);
+// The machine's clock: milliseconds waited since power-on.
+int64_t machine_ms();
 // Seconds since 1970.
 int64_t clock_seconds();
 // Today's date: year (four digits), month, day.
@@ -26,6 +38,15 @@ uint8_t& bios_work_byte();
 
 // Ends the program with this exit status.
 [[noreturn]] void machine_exit(int status);
+// The status the program ends with when its input source has nothing left
+// to type and the game waits for a key.
+constexpr int STATUS_INPUT_ENDED = 3;
 
-// The whole machine back to power-on: surface, console, keys, tone, chance.
+// Where keys come from: an input source, or nullptr for the host's keyboard.
+void machine_set_input(InputSource* source);
+// Blocks until a typed character is queued (called by key_get).
+void machine_wait_for_key();
+
+// The whole machine back to power-on: surface, console, keys, tone, clock,
+// chance. The input source stays.
 void machine_reset();

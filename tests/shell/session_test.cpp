@@ -124,7 +124,7 @@ TEST_F(InFreshDirectory, HoldingStopAtTheEndLeavesTheTypedKeysWaiting) {
     bool keys_left;
   } cases[] = {
       {"0 type \\eabc\n", false},
-      {"0 down STOP\n0 type \\eabc\n", true},
+      {"0 type \\eabc\n0 down STOP\n", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);

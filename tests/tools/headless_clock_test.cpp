@@ -71,7 +71,9 @@ TEST(HeadlessClock, EventsAtTimeZeroActBeforeTheGameStarts) {
   EXPECT_EQ(hit, 1);
 }
 
-TEST(HeadlessClock, OnlyEscSpaceAndReturnAlsoTypeACharacter) {
+TEST(HeadlessClock, ADownTypesWhatItsKeyTypes) {
+  // As on the desktop: the cursor keys their cursor characters, the keypad
+  // its digits, STOP the break character, SHIFT nothing.
   const headless::Config config = config_with(
       "10 down UP DOWN LEFT RIGHT KP8 KP4 KP6 KP2 STOP SHIFT\n"
       "20 down ESC\n30 down SPACE\n40 down RETURN\n");
@@ -79,40 +81,41 @@ TEST(HeadlessClock, OnlyEscSpaceAndReturnAlsoTypeACharacter) {
   std::vector<int64_t> when;
   headless::run(config, [&] {
     wait_ms(10);
-    typed.push_back(key_hit());
+    while (key_hit()) typed.push_back(key_get());
     for (int i = 0; i < 3; ++i) {
       typed.push_back(key_get());
       when.push_back(headless::now_ms());
     }
     return 0;
   });
-  EXPECT_EQ(typed, (std::vector<int>{0, 27, 32, 13}));
+  EXPECT_EQ(typed,
+            (std::vector<int>{0x1E, 0x1F, 0x1D, 0x1C, '8', '4', '6', '2', 0x03, 27, 32, 13}));
   EXPECT_EQ(when, (std::vector<int64_t>{20, 30, 40}));
 }
 
 TEST(HeadlessClock, ABlockingReadJumpsToTheNextTypingEvent) {
-  // The arrow events on the way are acted on; the read lands on the typing.
+  // The SHIFT events on the way are acted on; the read lands on the typing.
   const headless::Config config =
-      config_with("50 down LEFT\n60 up LEFT\n70 down UP\n500 type AB\n900 down SPACE\n");
+      config_with("50 down SHIFT\n70 up SHIFT\n80 down SHIFT\n500 type AB\n900 down SPACE\n");
   std::vector<int> got;
   std::vector<int64_t> when;
-  bool left = true, up = false;
+  bool shift_first = false, shift_second = false;
   headless::run(config, [&] {
     wait_ms(5);
     got.push_back(key_get());
     when.push_back(headless::now_ms());
-    left = held(KEY_LEFT);
-    up = held(KEY_UP);
+    shift_first = held(KEY_SHIFT);
     got.push_back(key_get());  // already queued: no time passes
     when.push_back(headless::now_ms());
     got.push_back(key_get());
     when.push_back(headless::now_ms());
+    shift_second = held(KEY_SHIFT);
     return 0;
   });
   EXPECT_EQ(got, (std::vector<int>{'A', 'B', 32}));
   EXPECT_EQ(when, (std::vector<int64_t>{500, 500, 900}));
-  EXPECT_FALSE(left);
-  EXPECT_TRUE(up);
+  EXPECT_TRUE(shift_first);
+  EXPECT_TRUE(shift_second);
 }
 
 TEST(HeadlessClock, EventsAtOneTimeActInScriptOrder) {
@@ -122,7 +125,8 @@ TEST(HeadlessClock, EventsAtOneTimeActInScriptOrder) {
     int typed;
   };
   const Case cases[] = {
-      {"10 down SPACE\n10 up SPACE\n", false, 1},
+      // A tap the game has not sensed yet is still sensed once.
+      {"10 down SPACE\n10 up SPACE\n", true, 1},
       {"10 up SPACE\n10 down SPACE\n", true, 1},
       {"10 down SPACE\n10 up SPACE\n10 down SPACE\n", true, 2},
   };
@@ -171,7 +175,7 @@ TEST(HeadlessClock, TheRunEndsWithTheStatusOfItsEnd) {
        5,
        20},
       {"a read with no typing left",
-       "10 down LEFT\n",
+       "10 down SHIFT\n",
        {},
        [] {
          wait_ms(40);

@@ -1,9 +1,11 @@
 // The headless host: the machine on a virtual clock with scripted input.
 //
-// Virtual time starts at 0 and moves only in wait_ms, by exactly the
-// milliseconds asked, and in a blocking key read, which jumps to the next
-// script event that queues a character. Events act when the clock reaches
-// their time. Used by kadrix-headless, the tests and the benchmarks.
+// Virtual time is the machine's own clock (machine_ms): it starts at 0 and
+// moves only in wait_ms, by exactly the milliseconds asked, and in a
+// blocking key read, which jumps to the next input that types a character.
+// The input comes from an input source: the script by default. Events act
+// when the clock reaches their time. Used by kadrix-headless, the tests and
+// the benchmarks.
 //
 //   headless::Config config;
 //   headless::parse_script("0 down SPACE\n50 up SPACE\n", config.script, error);
@@ -16,6 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/input_source.h"
+#include "platform/machine.h"
+
 namespace headless {
 
 struct Event {
@@ -23,11 +28,27 @@ struct Event {
   enum class Verb { Down, Up, Type } verb = Verb::Down;
   std::vector<int> keys;  // key codes, for Down and Up
   std::string bytes;      // Shift-JIS bytes, for Type
-  int line = 0;           // line of the script
 };
 
 struct Script {
   std::vector<Event> events;
+};
+
+// The script as an input source: its events act when the machine's clock
+// reaches their time, a `down` types what its key types, and a text longer
+// than the typed-key queue goes in as the game takes keys, the events after
+// it waiting behind it as a typist's would.
+class ScriptSource : public InputSource {
+ public:
+  explicit ScriptSource(const Script& script) : script_(script) {}
+  void at_time(int64_t now_ms) override;
+  int64_t next_typed(int64_t now_ms) override;
+
+ private:
+  const Script& script_;
+  size_t next_ = 0;        // first event not yet acted on
+  std::string pending_;    // typed bytes the queue had no room for yet
+  size_t pending_at_ = 0;  // the first of them
 };
 
 // Parses a script; false with "line N: reason" in `error` when malformed.
@@ -44,16 +65,18 @@ struct Config {
   int year = 2000, month = 1, day = 1;
   std::optional<int64_t> until_ms;
   std::vector<Snap> snaps;
+  bool keep_tones = true;         // false: Result::tones stays empty
+  InputSource* source = nullptr;  // where the keys come from; nullptr: the script
 };
 
 // Exit statuses of the runner itself.
-constexpr int STATUS_NO_KEY_LEFT = 3;
+constexpr int STATUS_NO_KEY_LEFT = STATUS_INPUT_ENDED;
 constexpr int STATUS_UNTIL_REACHED = 4;
 
 struct Result {
   int status = 0;                         // the game's own, or one of the above
   int64_t end_ms = 0;                     // the virtual clock when the run ended
-  std::vector<std::string> tones;         // "MS on HZ", "MS off", "MS beep"
+  std::vector<std::string> tones;         // "MS on HZ", "MS off", "MS beep" (keep_tones)
   std::vector<std::string> failed_dumps;  // prefixes of snapshots that could not be written
 };
 
@@ -61,7 +84,7 @@ struct Result {
 // returns (its result is the status) or the program ends.
 Result run(const Config& config, const std::function<int()>& body);
 
-// The virtual clock of the run in progress, in milliseconds.
+// The virtual clock of the run in progress, in milliseconds (machine_ms).
 int64_t now_ms();
 
 // Writes PREFIX.png (what a player sees, RGB), PREFIX.pgm (the raw indices)

@@ -1,5 +1,5 @@
-// The headless host: the machine's seam (host.h) on a virtual clock, driven by
-// the input script, and the run that holds it all together.
+// The headless host: the machine's seam (host.h) with no real time, the
+// script as an input source, and the run that holds it all together.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -20,179 +20,174 @@ struct RunEnded {
   int status;
 };
 
-// Everything one run holds; rebuilt at the start of every run.
-struct RunState {
-  const Config* config = nullptr;
-  int64_t now = 0;
-  size_t next_event = 0;           // first script event not yet acted on
-  std::vector<size_t> snap_order;  // snaps by time, ties in the order given
-  size_t next_snap = 0;            // first snap not yet taken
-  Result result;
-};
-
-RunState state;
-const Config default_config;
-
-// The typed character a held key also queues, or -1 for keys that type nothing.
-int typed_by_key(int code) {
-  switch (code) {
-    case KEY_ESC:
-      return 27;
-    case KEY_SPACE:
-      return 32;
-    case KEY_RETURN:
-      return 13;
-    default:
-      return -1;
-  }
-}
-
 // True when the event puts at least one character in the typed queue.
 bool queues_character(const Event& event) {
   if (event.verb == Event::Verb::Type) return !event.bytes.empty();
   if (event.verb == Event::Verb::Down) {
     return std::any_of(event.keys.begin(), event.keys.end(),
-                       [](int code) { return typed_by_key(code) >= 0; });
+                       [](int code) { return key_char(code) >= 0; });
   }
   return false;
 }
 
-void apply(const Event& event) {
-  switch (event.verb) {
-    case Event::Verb::Down:
-      for (const int code : event.keys) {
-        key_set_held(code, true);
-        const int typed = typed_by_key(code);
-        if (typed >= 0) key_queue_char(static_cast<uint8_t>(typed));
-      }
-      break;
-    case Event::Verb::Up:
-      for (const int code : event.keys) key_set_held(code, false);
-      break;
-    case Event::Verb::Type:
-      key_queue_bytes(event.bytes);
-      break;
+// The run in progress: the machine's input source, which hands every turn
+// to the script (or the source the config names) after taking the
+// snapshots due and watching the --until time.
+class Run : public InputSource {
+ public:
+  explicit Run(const Config& config) : config_(config), script_(config.script) {
+    inner_ = config.source != nullptr ? config.source : &script_;
+    snap_order_.resize(config.snaps.size());
+    for (size_t i = 0; i < config.snaps.size(); ++i) snap_order_[i] = i;
+    std::stable_sort(snap_order_.begin(), snap_order_.end(),
+                     [&](size_t a, size_t b) { return config.snaps[a].ms < config.snaps[b].ms; });
   }
-}
 
-// Acts on every script event whose time has come, in script order.
-void apply_due_events() {
-  const std::vector<Event>& events = state.config->script.events;
-  while (state.next_event < events.size() && events[state.next_event].ms <= state.now) {
-    apply(events[state.next_event]);
-    ++state.next_event;
+  void at_time(int64_t now_ms) override {
+    const std::optional<int64_t>& until = config_.until_ms;
+    const bool stops = until && now_ms >= *until;
+    const int64_t reached = stops ? *until : now_ms;
+    take_due_snaps(reached);
+    inner_->at_time(reached);
+    if (stops) end_at_until();
   }
-}
 
-// Writes every snapshot due by now that has not been taken yet. The screen is
-// the one that stood during the wait that crossed its time.
-void take_due_snaps() {
-  const std::vector<Snap>& snaps = state.config->snaps;
-  while (state.next_snap < state.snap_order.size() &&
-         snaps[state.snap_order[state.next_snap]].ms <= state.now) {
-    const Snap& snap = snaps[state.snap_order[state.next_snap]];
-    if (!dump(snap.prefix)) state.result.failed_dumps.push_back(snap.prefix);
-    ++state.next_snap;
+  int64_t next_typed(int64_t now_ms) override {
+    // The clock stands at 0 before the first wait: --until 0 is reached there.
+    if (config_.until_ms && now_ms >= *config_.until_ms) end_at_until();
+    return inner_->next_typed(now_ms);
   }
-}
 
-// Moves the clock forward to `target`; the run ends there when it reaches the
-// --until time.
-void advance_to(int64_t target) {
-  const std::optional<int64_t>& until = state.config->until_ms;
-  const bool stops = until && target >= *until;
-  if (stops) target = std::max(state.now, *until);
-  state.now = std::max(state.now, target);
-  take_due_snaps();
-  apply_due_events();
-  if (stops) throw RunEnded{STATUS_UNTIL_REACHED};
-}
+  // Writes every snapshot due by `now` that has not been taken yet. The
+  // screen is the one that stood during the wait that crossed its time.
+  void take_due_snaps(int64_t now) {
+    while (next_snap_ < snap_order_.size() && config_.snaps[snap_order_[next_snap_]].ms <= now) {
+      const Snap& snap = config_.snaps[snap_order_[next_snap_]];
+      if (!dump(snap.prefix)) result.failed_dumps.push_back(snap.prefix);
+      ++next_snap_;
+    }
+  }
 
-void log_tone(const std::string& what) {
-  state.result.tones.push_back(std::to_string(state.now) + " " + what);
-}
+  void log_tone(const std::string& what) {
+    if (config_.keep_tones) result.tones.push_back(std::to_string(now_ms()) + " " + what);
+  }
+
+  [[noreturn]] void end_at_until() {
+    ended_at_until_ = true;
+    throw RunEnded{STATUS_UNTIL_REACHED};
+  }
+
+  int64_t end_ms() const {
+    return ended_at_until_ ? std::min(machine_ms(), *config_.until_ms) : machine_ms();
+  }
+
+  const Config& config() const { return config_; }
+
+  Result result;
+
+ private:
+  const Config& config_;
+  ScriptSource script_;
+  InputSource* inner_;
+  std::vector<size_t> snap_order_;  // snaps by time, ties in the order given
+  size_t next_snap_ = 0;            // first snap not yet taken
+  bool ended_at_until_ = false;
+};
+
+Run* run_in_progress = nullptr;
+const Config default_config;
 
 }  // namespace
 
-Result run(const Config& config, const std::function<int()>& body) {
-  state = RunState{};
-  state.config = &config;
-  state.snap_order.resize(config.snaps.size());
-  for (size_t i = 0; i < config.snaps.size(); ++i) state.snap_order[i] = i;
-  std::stable_sort(state.snap_order.begin(), state.snap_order.end(),
-                   [&](size_t a, size_t b) { return config.snaps[a].ms < config.snaps[b].ms; });
-  machine_reset();
-  try {
-    take_due_snaps();
-    apply_due_events();
-    state.result.status = body();
-  } catch (const RunEnded& ended) {
-    state.result.status = ended.status;
+void ScriptSource::at_time(int64_t now_ms) {
+  // A long text goes in as the game takes keys; what comes after it waits.
+  pending_at_ += key_text_room(std::string_view(pending_).substr(pending_at_));
+  const std::vector<Event>& events = script_.events;
+  while (pending_at_ == pending_.size() && next_ < events.size() && events[next_].ms <= now_ms) {
+    const Event& event = events[next_++];
+    switch (event.verb) {
+      case Event::Verb::Down:
+        for (const int code : event.keys) key_press(code);
+        break;
+      case Event::Verb::Up:
+        for (const int code : event.keys) key_release(code);
+        break;
+      case Event::Verb::Type:
+        pending_ = event.bytes;
+        pending_at_ = key_text_room(pending_);
+        break;
+    }
   }
-  state.result.end_ms = state.now;
-  Result result = std::move(state.result);
-  state = RunState{};
-  return result;
 }
 
-int64_t now_ms() { return state.now; }
+int64_t ScriptSource::next_typed(int64_t now_ms) {
+  if (pending_at_ < pending_.size()) return now_ms;
+  const std::vector<Event>& events = script_.events;
+  for (size_t i = next_; i < events.size(); ++i) {
+    if (queues_character(events[i])) return std::max(now_ms, events[i].ms);
+  }
+  return -1;
+}
+
+Result run(const Config& config, const std::function<int()>& body) {
+  Run run(config);
+  run_in_progress = &run;
+  machine_reset();
+  machine_set_input(&run);
+  try {
+    run.at_time(0);
+    run.result.status = body();
+  } catch (const RunEnded& ended) {
+    run.result.status = ended.status;
+  }
+  run.result.end_ms = run.end_ms();
+  machine_set_input(nullptr);
+  run_in_progress = nullptr;
+  return std::move(run.result);
+}
+
+int64_t now_ms() { return machine_ms(); }
 
 }  // namespace headless
 
-using headless::state;
+using headless::run_in_progress;
 
-void host_poll() {}
+// No real time passes: the machine's clock is the run's whole time.
+void host_wait_ms(int) {}
 
-void host_wait_ms(int ms) {
-  if (!state.config) return;
-  headless::advance_to(state.now + std::max(ms, 0));
-}
-
-// A blocking read: the clock jumps to the next script event that types
-// something; with none left the game would wait for ever, so the run ends.
+// A key read with no input source: no script can ever type.
 void host_wait_key() {
-  if (!state.config) {
-    // Outside a run no script can ever type: waiting would never end.
-    std::fputs("kadrix headless host: a key read outside headless::run\n", stderr);
-    std::abort();
-  }
-  // The clock stands at 0 before the first wait: --until 0 is reached there.
-  const std::optional<int64_t>& until = state.config->until_ms;
-  if (until && state.now >= *until) throw headless::RunEnded{headless::STATUS_UNTIL_REACHED};
-  const std::vector<headless::Event>& events = state.config->script.events;
-  size_t i = state.next_event;
-  while (i < events.size() && !headless::queues_character(events[i])) ++i;
-  if (i == events.size()) throw headless::RunEnded{headless::STATUS_NO_KEY_LEFT};
-  headless::advance_to(events[i].ms);
+  std::fputs("kadrix headless host: a key read outside headless::run\n", stderr);
+  std::abort();
 }
 
-void host_tone(int hz) {
-  if (!state.config) return;
-  headless::log_tone(hz > 0 ? "on " + std::to_string(hz) : "off");
+void host_tone(double hz) {
+  if (run_in_progress == nullptr) return;
+  // The log keeps the frequency the game asked for.
+  run_in_progress->log_tone(hz > 0 ? "on " + std::to_string(tone_hz()) : "off");
 }
 
 void host_beep() {
-  if (!state.config) return;
-  headless::log_tone("beep");
+  if (run_in_progress == nullptr) return;
+  run_in_progress->log_tone("beep");
 }
 
 void host_exit(int status) { throw headless::RunEnded{status}; }
 
 int64_t host_clock_seconds() {
-  const int64_t base = state.config ? state.config->clock_base : 0;
-  return base + state.now / 1000;
+  const int64_t base = run_in_progress ? run_in_progress->config().clock_base : 0;
+  return base + machine_ms() / 1000;
 }
 
 void host_today(int* year, int* month, int* day) {
-  const headless::Config& config = state.config ? *state.config : headless::default_config;
+  const headless::Config& config =
+      run_in_progress ? run_in_progress->config() : headless::default_config;
   *year = config.year;
   *month = config.month;
   *day = config.day;
 }
 
 int host_open_display() { return 0; }
-
-void host_close_display() {}
 
 void host_terminal(int stream, std::string_view utf8) {
   std::FILE* out = stream == 2 ? stderr : stdout;

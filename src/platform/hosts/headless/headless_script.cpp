@@ -1,6 +1,6 @@
 // The input script of the headless host: one event a line, "MS VERB ARGS".
 //
-//   0 down SPACE        # held from 0 on, and a typed 32
+//   0 down SPACE        # held from 0 on, and it types 32
 //   80 up SPACE
 //   120 type ABC\r      # typed characters, escapes \r \n \e \s \\ \xHH
 #include <array>
@@ -201,7 +201,6 @@ bool parse_script(std::string_view text, Script& out, std::string& error) {
     if (first == line.size() || line[first] == '#') continue;
 
     Event event;
-    event.line = line_number;
     std::string reason;
     if (!parse_line(line, event, reason)) {
       error = "line " + std::to_string(line_number) + ": " + reason;

@@ -54,8 +54,3 @@ void precise_wait_until(WaitClock::time_point deadline) {
   }
   while (WaitClock::now() < deadline) spin_pause();
 }
-
-void precise_wait_ms(int ms) {
-  if (ms <= 0) return;
-  precise_wait_until(WaitClock::now() + std::chrono::milliseconds(ms));
-}

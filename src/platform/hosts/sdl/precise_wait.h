@@ -11,8 +11,6 @@ using WaitClock = std::chrono::steady_clock;
 // Returns when the steady clock has reached `deadline`, as close after it as
 // the machine allows.
 void precise_wait_until(WaitClock::time_point deadline);
-// precise_wait_until(now + ms).
-void precise_wait_ms(int ms);
 // Sleeps until about `wake`, without the final spin: for the stretches of a
 // long wait in which the window is looked after.
 void coarse_sleep_until(WaitClock::time_point wake);

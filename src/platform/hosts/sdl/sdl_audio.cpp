@@ -22,14 +22,12 @@ constexpr float TONE_LEVEL = 0.2f;
 constexpr float BEEP_LEVEL = 0.15f;
 // A level ramp of two thirds of a millisecond at each start and stop.
 constexpr int RAMP_SAMPLES = 32;
-// The lowest tone the beeper's divider can make.
-constexpr double LOWEST_HZ = 37.5;
 // Kept well below half the sample rate, where a square wave is no wave.
 constexpr double HIGHEST_HZ = 12000.0;
 constexpr int BEEP_HZ = 2000;
 constexpr int BEEP_SAMPLES = SAMPLE_RATE / 10;
 
-std::atomic<int> requested_hz{0};
+std::atomic<double> requested_hz{0.0};
 std::atomic<unsigned> beep_requests{0};
 SDL_AudioDeviceID device = 0;
 
@@ -77,16 +75,13 @@ float next_sample(Voice& voice, float target, float ramp) {
   return static_cast<float>(wave) * voice.level;
 }
 
-double tone_step(int hz) {
-  const double f = hz <= 37 ? LOWEST_HZ : std::min(static_cast<double>(hz), HIGHEST_HZ);
-  return f / SAMPLE_RATE;
-}
+double tone_step(double hz) { return std::min(hz, HIGHEST_HZ) / SAMPLE_RATE; }
 
 // SDL's audio thread asks for the next buffer.
 void fill_buffer(void*, Uint8* stream, int bytes) {
   auto* out = reinterpret_cast<float*>(stream);
   const int count = bytes / static_cast<int>(sizeof(float));
-  const int hz = requested_hz.load(std::memory_order_relaxed);
+  const double hz = requested_hz.load(std::memory_order_relaxed);
   // A tone that stops keeps its frequency while it fades.
   if (hz > 0) tone_voice.step = tone_step(hz);
   const float tone_target = hz > 0 ? TONE_LEVEL : 0.0f;
@@ -132,6 +127,6 @@ void audio_close() {
   device = 0;
 }
 
-void host_tone(int hz) { requested_hz.store(hz > 0 ? hz : 0, std::memory_order_relaxed); }
+void host_tone(double hz) { requested_hz.store(hz > 0 ? hz : 0.0, std::memory_order_relaxed); }
 
 void host_beep() { beep_requests.fetch_add(1, std::memory_order_relaxed); }

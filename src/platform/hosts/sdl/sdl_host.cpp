@@ -23,7 +23,6 @@ namespace {
 
 // gfx_error_text: "Graphics hardware not detected".
 constexpr int NO_GRAPHICS_HARDWARE = -2;
-constexpr uint8_t CHAR_RETURN = 0x0D;
 
 bool graphics_failed = false;
 bool stdin_ended = false;
@@ -111,8 +110,6 @@ int host_open_display() {
   return NO_GRAPHICS_HARDWARE;
 }
 
-void host_close_display() {}
-
 void host_terminal(int stream, std::string_view utf8) {
   std::FILE* out = stream == 2 ? stderr : stdout;
   std::fwrite(utf8.data(), 1, utf8.size(), out);
@@ -123,7 +120,9 @@ void terminal_wait_key() {
   if (graphics_failed) {
     // "Press any key to halt:" waits only for a player at a terminal.
     const int byte = isatty(STDIN_FILENO) ? read_terminal_byte() : -1;
-    key_queue_char(byte < 0 || byte == '\n' ? CHAR_RETURN : static_cast<uint8_t>(byte));
+    const char typed =
+        byte < 0 || byte == '\n' ? static_cast<char>(CHAR_RETURN) : static_cast<char>(byte);
+    key_text_room(std::string_view(&typed, 1));
     return;
   }
   std::string line;
@@ -132,6 +131,7 @@ void terminal_wait_key() {
     if (byte != '\r') line.push_back(static_cast<char>(byte));
     byte = read_terminal_byte();
   }
-  key_queue_bytes(is_valid_utf8(line) ? utf8_to_sjis(line) : line);
-  key_queue_char(CHAR_RETURN);
+  line = is_valid_utf8(line) ? utf8_to_sjis(line) : line;
+  line.push_back(static_cast<char>(CHAR_RETURN));
+  key_text_room(line);
 }

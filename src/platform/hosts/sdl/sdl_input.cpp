@@ -1,11 +1,9 @@
-// The keyboard and the window's events: SDL keys become PC-98 key codes in
-// the key matrix and characters in the typed-key queue.
+// The keyboard and the window's events: SDL's physical keys become PC-98 key
+// presses and releases, SDL's text input becomes typed text, and the
+// machine's keyboard (platform/keyboard.h) decides the rest.
 //
-// Held keys follow the physical keys by scancode, so the keypad works with
-// NumLock on or off. Printable text comes from SDL's text input (which also
-// carries what an input method composes), every other key queues a
-// character of its own on the key press, so that "press any key" answers to
-// any key and no letter is queued twice.
+// Keys follow the physical keys by scancode, so the keypad works with
+// NumLock on or off; letters and signs type what the player's layout gives.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -17,212 +15,135 @@
 
 namespace {
 
-// host_poll is called for every key group the game senses; within this time
-// the events are not taken in again, so one frame sees one keyboard.
-constexpr auto POLL_GAP = std::chrono::microseconds(1000);
-
-// Characters of keys that type no text, as the PC-98 keyboard gives them.
-constexpr uint8_t CHAR_BACKSPACE = 0x08;
-constexpr uint8_t CHAR_TAB = 0x09;
-constexpr uint8_t CHAR_RETURN = 0x0D;
-constexpr uint8_t CHAR_ESC = 0x1B;
-constexpr uint8_t CHAR_RIGHT = 0x1C;
-constexpr uint8_t CHAR_LEFT = 0x1D;
-constexpr uint8_t CHAR_UP = 0x1E;
-constexpr uint8_t CHAR_DOWN = 0x1F;
-constexpr uint8_t CHAR_DELETE = 0x7F;
-constexpr uint8_t CHAR_STOP = 0x03;   // the break character of DOS
-constexpr uint8_t CHAR_OTHER = 0x00;  // function and editing keys
-constexpr int NO_CHAR = -1;
-
 struct KeyBinding {
   SDL_Scancode scancode;
   int code;
 };
 
-// The keys the game senses, by physical key.
-constexpr std::array<KeyBinding, 15> BINDINGS{{
+// The PC-98 key in the place of each key of a modern keyboard. The PC-98's
+// STOP key has no place there: Pause/Break is STOP, and F12 for keyboards
+// without one. PrintScreen stands where COPY stood.
+constexpr KeyBinding BINDINGS[] = {
     {SDL_SCANCODE_ESCAPE, KEY_ESC},
-    {SDL_SCANCODE_SPACE, KEY_SPACE},
+    {SDL_SCANCODE_1, 0x01},
+    {SDL_SCANCODE_2, 0x02},
+    {SDL_SCANCODE_3, 0x03},
+    {SDL_SCANCODE_4, 0x04},
+    {SDL_SCANCODE_5, 0x05},
+    {SDL_SCANCODE_6, 0x06},
+    {SDL_SCANCODE_7, 0x07},
+    {SDL_SCANCODE_8, 0x08},
+    {SDL_SCANCODE_9, 0x09},
+    {SDL_SCANCODE_0, 0x0A},
+    {SDL_SCANCODE_MINUS, 0x0B},
+    {SDL_SCANCODE_EQUALS, 0x0C},
+    {SDL_SCANCODE_INTERNATIONAL3, 0x0D},
+    {SDL_SCANCODE_BACKSPACE, KEY_BACKSPACE},
+    {SDL_SCANCODE_TAB, KEY_TAB},
+    {SDL_SCANCODE_Q, 0x10},
+    {SDL_SCANCODE_W, 0x11},
+    {SDL_SCANCODE_E, 0x12},
+    {SDL_SCANCODE_R, 0x13},
+    {SDL_SCANCODE_T, 0x14},
+    {SDL_SCANCODE_Y, 0x15},
+    {SDL_SCANCODE_U, 0x16},
+    {SDL_SCANCODE_I, 0x17},
+    {SDL_SCANCODE_O, 0x18},
+    {SDL_SCANCODE_P, 0x19},
+    {SDL_SCANCODE_LEFTBRACKET, 0x1A},
+    {SDL_SCANCODE_RIGHTBRACKET, 0x1B},
     {SDL_SCANCODE_RETURN, KEY_RETURN},
+    {SDL_SCANCODE_RETURN2, KEY_RETURN},
     {SDL_SCANCODE_KP_ENTER, KEY_RETURN},
+    {SDL_SCANCODE_A, 0x1D},
+    {SDL_SCANCODE_S, 0x1E},
+    {SDL_SCANCODE_D, 0x1F},
+    {SDL_SCANCODE_F, 0x20},
+    {SDL_SCANCODE_G, 0x21},
+    {SDL_SCANCODE_H, 0x22},
+    {SDL_SCANCODE_J, 0x23},
+    {SDL_SCANCODE_K, 0x24},
+    {SDL_SCANCODE_L, 0x25},
+    {SDL_SCANCODE_SEMICOLON, 0x26},
+    {SDL_SCANCODE_APOSTROPHE, 0x27},
+    {SDL_SCANCODE_BACKSLASH, 0x28},
+    {SDL_SCANCODE_NONUSHASH, 0x28},
+    {SDL_SCANCODE_GRAVE, 0x0D},
+    {SDL_SCANCODE_NONUSBACKSLASH, 0x33},
+    {SDL_SCANCODE_Z, 0x29},
+    {SDL_SCANCODE_X, 0x2A},
+    {SDL_SCANCODE_C, 0x2B},
+    {SDL_SCANCODE_V, 0x2C},
+    {SDL_SCANCODE_B, 0x2D},
+    {SDL_SCANCODE_N, 0x2E},
+    {SDL_SCANCODE_M, 0x2F},
+    {SDL_SCANCODE_COMMA, 0x30},
+    {SDL_SCANCODE_PERIOD, 0x31},
+    {SDL_SCANCODE_SLASH, 0x32},
+    {SDL_SCANCODE_INTERNATIONAL1, 0x33},
+    {SDL_SCANCODE_SPACE, KEY_SPACE},
+    {SDL_SCANCODE_INTERNATIONAL4, KEY_XFER},
+    {SDL_SCANCODE_PAGEUP, KEY_ROLL_UP},
+    {SDL_SCANCODE_PAGEDOWN, KEY_ROLL_DOWN},
+    {SDL_SCANCODE_INSERT, KEY_INSERT},
+    {SDL_SCANCODE_DELETE, KEY_DELETE},
     {SDL_SCANCODE_UP, KEY_UP},
     {SDL_SCANCODE_LEFT, KEY_LEFT},
     {SDL_SCANCODE_RIGHT, KEY_RIGHT},
     {SDL_SCANCODE_DOWN, KEY_DOWN},
+    {SDL_SCANCODE_HOME, KEY_HOME},
+    {SDL_SCANCODE_END, KEY_HELP},
+    {SDL_SCANCODE_KP_MINUS, KEY_PAD_MINUS},
+    {SDL_SCANCODE_KP_DIVIDE, KEY_PAD_DIVIDE},
+    {SDL_SCANCODE_KP_7, KEY_PAD7},
     {SDL_SCANCODE_KP_8, KEY_PAD8},
+    {SDL_SCANCODE_KP_9, KEY_PAD9},
+    {SDL_SCANCODE_KP_MULTIPLY, KEY_PAD_MULTIPLY},
     {SDL_SCANCODE_KP_4, KEY_PAD4},
+    {SDL_SCANCODE_KP_5, KEY_PAD5},
     {SDL_SCANCODE_KP_6, KEY_PAD6},
+    {SDL_SCANCODE_KP_PLUS, KEY_PAD_PLUS},
+    {SDL_SCANCODE_KP_1, KEY_PAD1},
     {SDL_SCANCODE_KP_2, KEY_PAD2},
+    {SDL_SCANCODE_KP_3, KEY_PAD3},
+    {SDL_SCANCODE_KP_EQUALS, KEY_PAD_EQUALS},
+    {SDL_SCANCODE_KP_0, KEY_PAD0},
+    {SDL_SCANCODE_KP_COMMA, KEY_PAD_COMMA},
+    {SDL_SCANCODE_KP_PERIOD, KEY_PAD_PERIOD},
+    {SDL_SCANCODE_INTERNATIONAL5, KEY_NFER},
+    {SDL_SCANCODE_PAUSE, KEY_STOP},
+    {SDL_SCANCODE_F12, KEY_STOP},
+    {SDL_SCANCODE_PRINTSCREEN, KEY_COPY},
+    {SDL_SCANCODE_F1, KEY_F1},
+    {SDL_SCANCODE_F2, KEY_F1 + 1},
+    {SDL_SCANCODE_F3, KEY_F1 + 2},
+    {SDL_SCANCODE_F4, KEY_F1 + 3},
+    {SDL_SCANCODE_F5, KEY_F1 + 4},
+    {SDL_SCANCODE_F6, KEY_F1 + 5},
+    {SDL_SCANCODE_F7, KEY_F1 + 6},
+    {SDL_SCANCODE_F8, KEY_F1 + 7},
+    {SDL_SCANCODE_F9, KEY_F1 + 8},
+    {SDL_SCANCODE_F10, KEY_F1 + 9},
     {SDL_SCANCODE_LSHIFT, KEY_SHIFT},
     {SDL_SCANCODE_RSHIFT, KEY_SHIFT},
-    {SDL_SCANCODE_PAUSE, KEY_STOP},
-}};
-// F12 is the second STOP key, for keyboards without Pause.
-constexpr KeyBinding STOP_F12{SDL_SCANCODE_F12, KEY_STOP};
+    {SDL_SCANCODE_CAPSLOCK, KEY_CAPS},
+    {SDL_SCANCODE_LALT, KEY_GRPH},
+    {SDL_SCANCODE_RALT, KEY_GRPH},
+    {SDL_SCANCODE_LCTRL, KEY_CTRL},
+    {SDL_SCANCODE_RCTRL, KEY_CTRL},
+};
 
 std::array<bool, SDL_NUM_SCANCODES> scancode_down{};
-// A key pressed to answer a waiting prompt ("HIT SPACE to START", the
-// ranking's question, a dialog) is used up by that answer: it is not sensed
-// as held until it is pressed again. The game sets up its round in no time
-// here, so without this the SPACE that starts the game would still be held
-// at the first frame and open the panic screen.
-std::array<bool, SDL_NUM_SCANCODES> answered{};
-bool waiting_for_key = false;
-std::array<SDL_Scancode, 16> wait_presses{};
-size_t wait_press_count = 0;
-// Many keyboards send Pause/Break's press and release at once. So that the
-// game still sees such a tap at its next frame, a STOP stays held at least
-// as long as a finger holds a key. Other keys are sensed as they are, like
-// the real key matrix.
-constexpr auto STOP_MIN_HOLD = std::chrono::milliseconds(150);
-bool stop_release_pending = false;
-WaitClock::time_point stop_pressed_at{};
-unsigned chars_queued = 0;
-WaitClock::time_point last_pump{};
-// A keypad digit types text only with NumLock on; its own character waits
-// for the next event to see whether text input brings it instead (SDL puts
-// the text right after the key press).
-int keypad_char = NO_CHAR;
 
-// The machine's key code of a physical key, or -1.
-int machine_code(SDL_Scancode scancode) {
-  if (scancode == STOP_F12.scancode) return STOP_F12.code;
+// True while another physical key of the same PC-98 key is still down (both
+// SHIFT keys, both RETURN keys, Pause and F12).
+bool other_key_down(SDL_Scancode scancode, int code) {
   for (const KeyBinding& binding : BINDINGS) {
-    if (binding.scancode == scancode) return binding.code;
-  }
-  return -1;
-}
-
-// True while the physical key is down and not used up by an answer.
-bool sensed_down(SDL_Scancode scancode) { return scancode_down[scancode] && !answered[scancode]; }
-
-// True while some physical key bound to this code is down.
-bool code_down(int code) {
-  if (sensed_down(STOP_F12.scancode) && STOP_F12.code == code) return true;
-  for (const KeyBinding& binding : BINDINGS) {
-    if (binding.code == code && sensed_down(binding.scancode)) return true;
+    if (binding.code == code && binding.scancode != scancode && scancode_down[binding.scancode]) {
+      return true;
+    }
   }
   return false;
-}
-
-void queue_char(uint8_t character) {
-  key_queue_char(character);
-  ++chars_queued;
-}
-
-// The character a key press queues by itself, or NO_CHAR when the key types
-// text (that arrives as SDL_TEXTINPUT) or is a modifier.
-int keydown_char(const SDL_Keysym& key) {
-  switch (key.scancode) {
-    case SDL_SCANCODE_ESCAPE:
-      return CHAR_ESC;
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_RETURN2:
-    case SDL_SCANCODE_KP_ENTER:
-      return CHAR_RETURN;
-    case SDL_SCANCODE_BACKSPACE:
-      return CHAR_BACKSPACE;
-    case SDL_SCANCODE_TAB:
-      return CHAR_TAB;
-    case SDL_SCANCODE_DELETE:
-      return CHAR_DELETE;
-    case SDL_SCANCODE_UP:
-      return CHAR_UP;
-    case SDL_SCANCODE_DOWN:
-      return CHAR_DOWN;
-    case SDL_SCANCODE_LEFT:
-      return CHAR_LEFT;
-    case SDL_SCANCODE_RIGHT:
-      return CHAR_RIGHT;
-    case SDL_SCANCODE_PAUSE:
-    case SDL_SCANCODE_F12:
-      return CHAR_STOP;
-    case SDL_SCANCODE_KP_1:
-    case SDL_SCANCODE_KP_2:
-    case SDL_SCANCODE_KP_3:
-    case SDL_SCANCODE_KP_4:
-    case SDL_SCANCODE_KP_5:
-    case SDL_SCANCODE_KP_6:
-    case SDL_SCANCODE_KP_7:
-    case SDL_SCANCODE_KP_8:
-    case SDL_SCANCODE_KP_9:
-      return '1' + (key.scancode - SDL_SCANCODE_KP_1);
-    case SDL_SCANCODE_KP_0:
-      return '0';
-    case SDL_SCANCODE_KP_PERIOD:
-      return '.';
-    case SDL_SCANCODE_KP_DIVIDE:
-      return '/';
-    case SDL_SCANCODE_KP_MULTIPLY:
-      return '*';
-    case SDL_SCANCODE_KP_MINUS:
-      return '-';
-    case SDL_SCANCODE_KP_PLUS:
-      return '+';
-    default:
-      break;
-  }
-  if (key.scancode >= SDL_SCANCODE_LCTRL && key.scancode <= SDL_SCANCODE_RGUI) return NO_CHAR;
-  if (key.scancode == SDL_SCANCODE_CAPSLOCK || key.scancode == SDL_SCANCODE_NUMLOCKCLEAR ||
-      key.scancode == SDL_SCANCODE_SCROLLLOCK || key.scancode == SDL_SCANCODE_MODE) {
-    return NO_CHAR;
-  }
-  const bool printable = key.sym >= 0x20 && key.sym < 0x7F;
-  if (!printable) return CHAR_OTHER;
-  // With CTRL (and not ALT, which with CTRL types text on some layouts) a
-  // letter gives its control character and no text arrives.
-  if ((key.mod & KMOD_CTRL) != 0 && (key.mod & KMOD_ALT) == 0) {
-    if (key.sym >= 'a' && key.sym <= 'z') return key.sym & 0x1F;
-    return CHAR_OTHER;
-  }
-  return NO_CHAR;
-}
-
-// The keypad keys that type text on some keyboards and states and not on
-// others (the digits without NumLock).
-bool is_keypad_text(SDL_Scancode scancode) {
-  return scancode >= SDL_SCANCODE_KP_DIVIDE && scancode <= SDL_SCANCODE_KP_PERIOD &&
-         scancode != SDL_SCANCODE_KP_ENTER;
-}
-
-// A physical key went down (not a repeat): the machine sees it held.
-void press(SDL_Scancode scancode) {
-  scancode_down[scancode] = true;
-  answered[scancode] = false;
-  if (waiting_for_key && wait_press_count < wait_presses.size()) {
-    wait_presses[wait_press_count++] = scancode;
-  }
-  const int code = machine_code(scancode);
-  if (code < 0) return;
-  key_set_held(code, true);
-  if (code == KEY_STOP) {
-    stop_release_pending = false;
-    stop_pressed_at = WaitClock::now();
-  }
-}
-
-// A physical key came up: released unless another key of the same code is
-// still down; a short STOP tap is let go later.
-void release(SDL_Scancode scancode) {
-  scancode_down[scancode] = false;
-  answered[scancode] = false;
-  const int code = machine_code(scancode);
-  if (code < 0 || code_down(code)) return;
-  if (code == KEY_STOP && WaitClock::now() - stop_pressed_at < STOP_MIN_HOLD) {
-    stop_release_pending = true;
-  } else {
-    key_set_held(code, false);
-  }
-}
-
-// Every key up at once, when the window loses the keyboard.
-void release_all() {
-  scancode_down.fill(false);
-  answered.fill(false);
-  stop_release_pending = false;
-  for (const KeyBinding& binding : BINDINGS) key_set_held(binding.code, false);
-  key_set_held(STOP_F12.code, false);
 }
 
 void handle_key_down(const SDL_KeyboardEvent& event) {
@@ -234,27 +155,33 @@ void handle_key_down(const SDL_KeyboardEvent& event) {
     if (event.repeat == 0) video_toggle_fullscreen();
     return;
   }
-  // A held key stays held through the keyboard's repeats; only the
-  // characters repeat, as on the real keyboard.
-  if (event.repeat == 0) press(key.scancode);
-  const int character = keydown_char(key);
-  if (character == NO_CHAR) return;
-  if (is_keypad_text(key.scancode)) {
-    keypad_char = character;
-  } else {
-    queue_char(static_cast<uint8_t>(character));
+  const int code = input_key_code(key.scancode);
+  if (code < 0) return;
+  if (event.repeat != 0) {
+    key_repeat(code);
+  } else if (!scancode_down[key.scancode]) {
+    scancode_down[key.scancode] = true;
+    if (other_key_down(key.scancode, code)) {
+      key_repeat(code);
+    } else {
+      key_press(code);
+    }
   }
 }
 
-void handle_text(const char* utf8) {
-  const std::string sjis = utf8_to_sjis(utf8);
-  for (const char byte : sjis) queue_char(static_cast<uint8_t>(byte));
+void handle_key_up(const SDL_KeyboardEvent& event) {
+  const SDL_Scancode scancode = event.keysym.scancode;
+  if (!scancode_down[scancode]) return;
+  scancode_down[scancode] = false;
+  const int code = input_key_code(scancode);
+  if (code >= 0 && !other_key_down(scancode, code)) key_release(code);
 }
 
 void handle_window(const SDL_WindowEvent& event) {
   switch (event.event) {
     case SDL_WINDOWEVENT_FOCUS_LOST:
-      release_all();
+      scancode_down.fill(false);
+      key_release_all();
       break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_RESIZED:
@@ -271,11 +198,6 @@ void handle_window(const SDL_WindowEvent& event) {
 }
 
 void handle(const SDL_Event& event) {
-  // The keypad digit's own character unless text input brought it.
-  if (keypad_char != NO_CHAR) {
-    if (event.type != SDL_TEXTINPUT) queue_char(static_cast<uint8_t>(keypad_char));
-    keypad_char = NO_CHAR;
-  }
   switch (event.type) {
     case SDL_QUIT:
       throw SdlExit{0};
@@ -283,10 +205,10 @@ void handle(const SDL_Event& event) {
       handle_key_down(event.key);
       break;
     case SDL_KEYUP:
-      release(event.key.keysym.scancode);
+      handle_key_up(event.key);
       break;
     case SDL_TEXTINPUT:
-      handle_text(event.text.text);
+      key_text(utf8_to_sjis(event.text.text));
       break;
     case SDL_WINDOWEVENT:
       handle_window(event.window);
@@ -296,53 +218,24 @@ void handle(const SDL_Event& event) {
   }
 }
 
-// The keys pressed during a prompt's wait answered it: they stop being
-// sensed until pressed again.
-void use_up_answering_keys() {
-  for (size_t i = 0; i < wait_press_count; ++i) {
-    const SDL_Scancode scancode = wait_presses[i];
-    if (!scancode_down[scancode]) continue;
-    answered[scancode] = true;
-    const int code = machine_code(scancode);
-    if (code >= 0 && code != KEY_STOP) key_set_held(code, code_down(code));
-  }
-  wait_press_count = 0;
-}
-
 }  // namespace
+
+int input_key_code(SDL_Scancode scancode) {
+  for (const KeyBinding& binding : BINDINGS) {
+    if (binding.scancode == scancode) return binding.code;
+  }
+  return -1;
+}
 
 void input_open() {
   scancode_down.fill(false);
-  answered.fill(false);
-  stop_release_pending = false;
-  keypad_char = NO_CHAR;
   SDL_StartTextInput();
 }
 
 void input_pump() {
-  last_pump = WaitClock::now();
   SDL_PumpEvents();
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(event);
-  if (keypad_char != NO_CHAR) {
-    queue_char(static_cast<uint8_t>(keypad_char));
-    keypad_char = NO_CHAR;
-  }
-  if (stop_release_pending && last_pump - stop_pressed_at >= STOP_MIN_HOLD) {
-    stop_release_pending = false;
-    key_set_held(KEY_STOP, false);
-  }
-}
-
-unsigned input_chars_queued() { return chars_queued; }
-
-void host_poll() {
-  video_mark_changed();
-  if (!video_is_open()) return;
-  const auto now = WaitClock::now();
-  if (now - last_pump < POLL_GAP) return;
-  input_pump();
-  video_update(now, now);
 }
 
 void host_wait_key() {
@@ -351,18 +244,11 @@ void host_wait_key() {
     terminal_wait_key();
     return;
   }
-  const unsigned before = chars_queued;
-  waiting_for_key = true;
-  wait_press_count = 0;
   for (;;) {
     input_pump();
     const auto now = WaitClock::now();
     video_update(now, WaitClock::time_point::max());
-    if (chars_queued != before) {
-      waiting_for_key = false;
-      use_up_answering_keys();
-      return;
-    }
+    if (key_queued() != 0) return;
     auto timeout = video_refresh_period();
     const auto due = video_next_due();
     if (due > now && due - now < timeout) timeout = due - now;

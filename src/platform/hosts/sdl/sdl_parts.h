@@ -34,12 +34,11 @@ void video_toggle_fullscreen();
 
 // --- keyboard and events (sdl_input.cpp) ---------------------------------
 void input_open();
-// Takes in every pending event: keys into the key matrix and the typed-key
-// queue, window events to the window; throws SdlExit when the window closes.
+// Takes in every pending event: keys and text to the machine's keyboard,
+// window events to the window; throws SdlExit when the window closes.
 void input_pump();
-// How many characters the host has queued so far (to tell when a blocking
-// read can end).
-unsigned input_chars_queued();
+// The PC-98 key of a physical key, or -1 for keys the machine does not have.
+int input_key_code(SDL_Scancode scancode);
 
 // --- the terminal, where there is no display (sdl_host.cpp) -------------
 // Queues what the player types on the terminal: a typed line while the game

@@ -1,0 +1,196 @@
+// The keyboard's rules, as every host meets them: what a press types, a tap
+// shorter than a frame, STOP's hold, keys held over a flush, answering keys.
+#include "platform/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace {
+
+bool held(int code) { return (key_sense(code / 8) & (1u << (code % 8))) != 0; }
+
+// Everything queued, as the game's flush would take it.
+std::string drain() {
+  std::string typed;
+  while (key_hit()) typed.push_back(static_cast<char>(key_get()));
+  return typed;
+}
+
+class Keyboard : public ::testing::Test {
+ protected:
+  void SetUp() override { machine_reset(); }
+  void TearDown() override { machine_reset(); }
+};
+
+TEST_F(Keyboard, APressTypesTheCharacterOfItsKey) {
+  struct Case {
+    int code;
+    std::string typed;
+  };
+  const Case cases[] = {
+      {KEY_ESC, "\x1b"},
+      {KEY_RETURN, "\r"},
+      {KEY_SPACE, " "},
+      {KEY_BACKSPACE, "\x08"},
+      {KEY_UP, "\x1e"},
+      {KEY_DOWN, "\x1f"},
+      {KEY_LEFT, "\x1d"},
+      {KEY_RIGHT, "\x1c"},
+      {KEY_PAD8, "8"},
+      {KEY_PAD2, "2"},
+      {KEY_PAD_PERIOD, "."},
+      {KEY_STOP, "\x03"},
+      {KEY_F1, std::string(1, '\0')},
+      {KEY_SHIFT, ""},
+      {KEY_CTRL, ""},
+      {0x1D, ""},  // the A key types what the layout says, as text
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    machine_reset();
+    key_press(c.code);
+    EXPECT_EQ(drain(), c.typed);
+  }
+}
+
+TEST_F(Keyboard, TextComesOnceWhetherTheKeyOrTheHostTypesIt) {
+  // A host that also reports the text of a key that types by itself (the
+  // keypad with NumLock on, SPACE) does not type it twice; a layout key's
+  // text is typed; an input method's text needs no key at all.
+  key_press(KEY_PAD8);
+  key_text("8");
+  key_press(KEY_SPACE);
+  key_text(" ");
+  key_press(0x1D);
+  key_text("a");
+  key_text("\x82\xa0");
+  EXPECT_EQ(drain(), "8 a\x82\xa0");
+}
+
+TEST_F(Keyboard, CtrlWithALetterTypesItsControlCharacter) {
+  key_press(KEY_CTRL);
+  key_press(0x2B);  // C
+  key_text("c");
+  EXPECT_EQ(drain(), "\x03");
+  // AltGr arrives as CTRL with GRPH: the layout's text stands.
+  key_press(KEY_GRPH);
+  key_press(0x12);  // E
+  key_text("\x80");
+  EXPECT_EQ(drain(), "\x80");
+}
+
+TEST_F(Keyboard, ATapShorterThanAFrameIsSensedOnce) {
+  for (const int code : {KEY_ESC, KEY_SPACE, KEY_UP, KEY_PAD4, KEY_SHIFT}) {
+    SCOPED_TRACE(code);
+    key_press(code);
+    key_release(code);
+    EXPECT_EQ(code == KEY_SHIFT ? shift_state() == 1 : held(code), true);
+    EXPECT_EQ(code == KEY_SHIFT ? shift_state() == 1 : held(code), false);
+  }
+}
+
+TEST_F(Keyboard, AKeySensedWhileHeldGoesUpWithTheFinger) {
+  key_press(KEY_LEFT);
+  EXPECT_TRUE(held(KEY_LEFT));
+  EXPECT_TRUE(held(KEY_LEFT));
+  key_release(KEY_LEFT);
+  EXPECT_FALSE(held(KEY_LEFT));
+}
+
+TEST_F(Keyboard, StopStaysHeldForItsMinimumTimeOfMachineTime) {
+  key_press(KEY_STOP);
+  key_release(KEY_STOP);
+  EXPECT_TRUE(held(KEY_STOP));
+  wait_ms(STOP_MIN_HOLD_MS - 1);
+  EXPECT_TRUE(held(KEY_STOP));
+  wait_ms(1);
+  EXPECT_FALSE(held(KEY_STOP));
+  // Held longer than that, it goes up with the finger.
+  key_press(KEY_STOP);
+  wait_ms(STOP_MIN_HOLD_MS + 50);
+  EXPECT_TRUE(held(KEY_STOP));
+  key_release(KEY_STOP);
+  EXPECT_FALSE(held(KEY_STOP));
+}
+
+TEST_F(Keyboard, AKeyHeldOverAFlushTypesNothingUntilPressedAgain) {
+  key_press(KEY_LEFT);
+  key_repeat(KEY_LEFT);
+  EXPECT_EQ(drain(), "\x1d\x1d");  // the flush finds the queue empty at its end
+  key_repeat(KEY_LEFT);
+  key_repeat(KEY_LEFT);
+  EXPECT_EQ(key_queued(), 0u);
+  EXPECT_TRUE(held(KEY_LEFT));  // still held for play
+  key_release(KEY_LEFT);
+  key_press(KEY_LEFT);
+  EXPECT_EQ(drain(), "\x1d");
+  // A layout key's repeated text after the flush is dropped with it.
+  key_press(0x1D);
+  key_text("a");
+  EXPECT_EQ(drain(), "a");
+  key_repeat(0x1D);
+  key_text("a");
+  EXPECT_EQ(key_queued(), 0u);
+}
+
+TEST_F(Keyboard, TheKeyThatAnswersAQuestionIsUsedUp) {
+  key_press(KEY_SPACE);
+  EXPECT_EQ(key_get(), ' ');
+  EXPECT_FALSE(held(KEY_SPACE));  // still down, but used up by the answer
+  key_release(KEY_SPACE);
+  EXPECT_FALSE(held(KEY_SPACE));  // and its tap is not latched for play
+  key_press(KEY_SPACE);
+  EXPECT_TRUE(held(KEY_SPACE));
+}
+
+TEST_F(Keyboard, AFlushDrainsWithoutUsingUpTheKeys) {
+  key_press(KEY_UP);
+  EXPECT_EQ(drain(), "\x1e");
+  EXPECT_TRUE(held(KEY_UP));
+}
+
+TEST_F(Keyboard, OnlyThePressThatTypedTheAnswerIsUsedUp) {
+  // A character typed by an earlier press of the same key answers, but
+  // the key pressed anew since stays held.
+  key_press(KEY_RETURN);
+  key_release(KEY_RETURN);
+  key_press(KEY_RETURN);
+  EXPECT_EQ(key_get(), '\r');
+  EXPECT_TRUE(held(KEY_RETURN));
+}
+
+TEST_F(Keyboard, AFullQueueTakesNoMore) {
+  const std::string long_text(KEY_QUEUE_SIZE + 44, 'k');
+  EXPECT_EQ(key_text_room(long_text), KEY_QUEUE_SIZE);
+  EXPECT_EQ(key_text_room("m"), 0u);
+  key_press(KEY_ESC);
+  EXPECT_EQ(key_queued(), KEY_QUEUE_SIZE);
+  EXPECT_EQ(key_get(), 'k');
+  EXPECT_EQ(key_text_room("mn"), 1u);
+}
+
+TEST_F(Keyboard, LosingTheKeyboardLetsEveryKeyGo) {
+  key_press(KEY_LEFT);
+  key_press(KEY_SHIFT);
+  EXPECT_TRUE(held(KEY_LEFT));
+  EXPECT_EQ(shift_state(), 1);
+  key_release_all();
+  EXPECT_FALSE(held(KEY_LEFT));
+  EXPECT_EQ(shift_state(), 0);
+  EXPECT_FALSE(key_is_down(KEY_LEFT));
+}
+
+TEST_F(Keyboard, KeysOutsideTheMatrixAreIgnored) {
+  key_press(-1);
+  key_press(KEY_CODE_COUNT);
+  key_release(KEY_CODE_COUNT + 5);
+  EXPECT_EQ(key_queued(), 0u);
+  EXPECT_EQ(key_sense(16), 0);
+  EXPECT_EQ(key_sense(-1), 0);
+}
+
+}  // namespace

@@ -14,27 +14,33 @@ file(CHMOD ${CMAKE_BINARY_DIR}/kadrix-headless
   PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
   WORLD_READ WORLD_EXECUTE)
 
-# Checks that read what the program printed, by test program.
-set(KADRIX_CAPTURING_TESTS_kadrix_platform_tests
+# The checks node cannot run, by test program: those that read what the
+# program printed, and those that measure child processes.
+set(KADRIX_NATIVE_ONLY_TESTS_kadrix_platform_tests
   Console.EchoHandsPrintedTextToTheTerminalAsUtf8
   Console.ErrorsGoToTheConsoleAndTheTerminalsErrorStream)
-set(KADRIX_CAPTURING_TESTS_kadrix_shell_tests
+set(KADRIX_NATIVE_ONLY_TESTS_kadrix_shell_tests
   InFreshDirectory.ResumeWithoutSuspendFileSaysSoAndAsksForAName
   InFreshDirectory.AGraphicsFailureShowsTheErrorWaitsForAKeyAndEndsWithOne
   */Usage.ShowsHowToStartAndEndsWithStatusZero/*)
-set(KADRIX_CAPTURING_TESTS_kadrix_files_tests
+set(KADRIX_NATIVE_ONLY_TESTS_kadrix_tools_tests
+  KeyboardPlay.SixHoursOfPlayKeepNoMoreMemoryThanOneMinute)
+set(KADRIX_NATIVE_ONLY_TESTS_kadrix_files_tests
   RankingFile.AFailedWriteKeepsTheOldFileAndSaysSo
   SuspendDialog.ASaveThatCannotBeWrittenSaysSoKeepsTheOldFileAndPlaysOn
   SuspendFile.NoFileSaysThereIsNoSuspendDataAndChangesNothing)
 
+set(KADRIX_NODE_TEST_STUBS ${CMAKE_CURRENT_LIST_DIR}/node_test_stubs.cpp)
+
 # Registers test program `target` to run under node.
 function(kadrix_node_test target)
+  target_sources(${target} PRIVATE ${KADRIX_NODE_TEST_STUBS})
   target_link_options(${target} PRIVATE
     -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sENVIRONMENT=node
     -sWASM_ASYNC_COMPILATION=0)
   set(filter "")
-  if(KADRIX_CAPTURING_TESTS_${target})
-    string(REPLACE ";" ":" left_out "${KADRIX_CAPTURING_TESTS_${target}}")
+  if(KADRIX_NATIVE_ONLY_TESTS_${target})
+    string(REPLACE ";" ":" left_out "${KADRIX_NATIVE_ONLY_TESTS_${target}}")
     set(filter --gtest_filter=-${left_out})
   endif()
   add_test(NAME node.${target} COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR}

@@ -11,6 +11,7 @@
 
 #include "platform/host.h"
 #include "platform/hosts/web/web_parts.h"
+#include "platform/keyboard.h"
 #include "shell/shell.h"
 
 int main(int argc, char** argv) {
@@ -25,27 +26,18 @@ void host_exit(int status) {
   for (;;) web_wait_input();
 }
 
-void host_poll() { input_tick(); }
-
 void host_wait_ms(int ms) {
   const double deadline = emscripten_get_now() + ms;
   video_mark_changed();
   web_sleep_until(deadline);
-  input_tick();
 }
 
 void host_wait_key() {
   video_mark_changed();
-  const unsigned before = input_chars_queued();
-  input_begin_answer();
-  while (input_chars_queued() == before) {
-    web_wait_input();
-    input_tick();
-  }
-  input_end_answer();
+  while (key_queued() == 0) web_wait_input();
 }
 
-void host_tone(int hz) { web_tone(hz > 0 ? hz : 0); }
+void host_tone(double hz) { web_tone(hz > 0 ? hz : 0); }
 
 void host_beep() { web_beep(); }
 
@@ -62,8 +54,6 @@ void host_today(int* year, int* month, int* day) {
 
 // The canvas is always there.
 int host_open_display() { return 0; }
-
-void host_close_display() {}
 
 void host_terminal(int stream, std::string_view utf8) {
   web_terminal(stream, utf8.data(), static_cast<int>(utf8.size()));

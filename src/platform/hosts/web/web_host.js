@@ -23,9 +23,7 @@ mergeInto(LibraryManager.library, {
     // Every start and stop of a tone ramps over two thirds of a millisecond,
     // so that it never clicks.
     RAMP_S: 0.00067,
-    // The beeper's divider reaches no lower; a square wave near half the
-    // sample rate is no wave.
-    LOWEST_HZ: 37.5,
+    // A square wave near half the sample rate is no wave.
     HIGHEST_HZ: 12000,
     FOLDER: '/kadrix',
     PLAYER_FILES: ['KADRIX.SCR', 'KADRIX.DAT', 'PANIC.TXT'],
@@ -104,7 +102,7 @@ mergeInto(LibraryManager.library, {
         if (WebHost.timer) clearTimeout(WebHost.timer);
         WebHost.timer = 0;
         WebHost.left = WebHost.deadline - performance.now();
-        _web_keys_lost();
+        WebHost.keysLost();
       } else {
         WebHost.deadline = performance.now() + Math.max(WebHost.left, 0);
         WebHost.framePending = false;
@@ -179,7 +177,7 @@ mergeInto(LibraryManager.library, {
     },
 
     pitch: function(hz) {
-      return hz <= 37 ? WebHost.LOWEST_HZ : Math.min(hz, WebHost.HIGHEST_HZ);
+      return Math.min(hz, WebHost.HIGHEST_HZ);
     },
 
     tone: function(hz) {
@@ -225,7 +223,11 @@ mergeInto(LibraryManager.library, {
       FS.mount(IDBFS, {}, WebHost.FOLDER);
       FS.chdir(WebHost.FOLDER);
       // The game replaces a file by renaming a new one over it.
-      FS.trackingDelegate['onMovePath'] = function() { WebHost.saveFiles(); };
+      var rename = FS.rename;
+      FS.rename = function(from, to) {
+        rename(from, to);
+        WebHost.saveFiles();
+      };
       addRunDependency('kadrix-files');
       try {
         FS.syncfs(true, function(error) {
@@ -280,33 +282,42 @@ mergeInto(LibraryManager.library, {
     },
 
     // --- the keyboard ----------------------------------------------------
-    // The keys the game senses: event.code -> [slot, machine key code].
-    SENSED: {
-      Escape: [0, 0x00], Space: [1, 0x34], Enter: [2, 0x1C], NumpadEnter: [3, 0x1C],
-      ArrowUp: [4, 0x3A], ArrowLeft: [5, 0x3B], ArrowRight: [6, 0x3C], ArrowDown: [7, 0x3D],
-      Numpad8: [8, 0x43], Numpad4: [9, 0x46], Numpad6: [10, 0x48], Numpad2: [11, 0x4B],
-      ShiftLeft: [12, 0x70], ShiftRight: [13, 0x70],
-      // STOP: Pause/Break, and End, since F12 belongs to the browser
-      Pause: [14, 0x60], End: [15, 0x60]
+    // The PC-98 key in the place of each key of a modern keyboard, by
+    // event.code, as on the desktop. The PC-98's STOP is Pause/Break, and
+    // End, since F12 belongs to the browser's tools; PrintScreen stands where
+    // COPY stood.
+    KEY_CODES: {
+      Escape: 0x00, Digit1: 0x01, Digit2: 0x02, Digit3: 0x03, Digit4: 0x04, Digit5: 0x05,
+      Digit6: 0x06, Digit7: 0x07, Digit8: 0x08, Digit9: 0x09, Digit0: 0x0A, Minus: 0x0B,
+      Equal: 0x0C, IntlYen: 0x0D, Backquote: 0x0D, Backspace: 0x0E, Tab: 0x0F,
+      KeyQ: 0x10, KeyW: 0x11, KeyE: 0x12, KeyR: 0x13, KeyT: 0x14, KeyY: 0x15, KeyU: 0x16,
+      KeyI: 0x17, KeyO: 0x18, KeyP: 0x19, BracketLeft: 0x1A, BracketRight: 0x1B,
+      Enter: 0x1C, NumpadEnter: 0x1C,
+      KeyA: 0x1D, KeyS: 0x1E, KeyD: 0x1F, KeyF: 0x20, KeyG: 0x21, KeyH: 0x22, KeyJ: 0x23,
+      KeyK: 0x24, KeyL: 0x25, Semicolon: 0x26, Quote: 0x27, Backslash: 0x28,
+      KeyZ: 0x29, KeyX: 0x2A, KeyC: 0x2B, KeyV: 0x2C, KeyB: 0x2D, KeyN: 0x2E, KeyM: 0x2F,
+      Comma: 0x30, Period: 0x31, Slash: 0x32, IntlRo: 0x33, IntlBackslash: 0x33,
+      Space: 0x34, Convert: 0x35, PageUp: 0x36, PageDown: 0x37, Insert: 0x38, Delete: 0x39,
+      ArrowUp: 0x3A, ArrowLeft: 0x3B, ArrowRight: 0x3C, ArrowDown: 0x3D, Home: 0x3E,
+      NumpadSubtract: 0x40, NumpadDivide: 0x41, Numpad7: 0x42, Numpad8: 0x43, Numpad9: 0x44,
+      NumpadMultiply: 0x45, Numpad4: 0x46, Numpad5: 0x47, Numpad6: 0x48, NumpadAdd: 0x49,
+      Numpad1: 0x4A, Numpad2: 0x4B, Numpad3: 0x4C, NumpadEqual: 0x4D, Numpad0: 0x4E,
+      NumpadComma: 0x4F, NumpadDecimal: 0x50, NonConvert: 0x51,
+      Pause: 0x60, End: 0x60, PrintScreen: 0x61,
+      F1: 0x62, F2: 0x63, F3: 0x64, F4: 0x65, F6: 0x67, F7: 0x68, F8: 0x69, F9: 0x6A, F10: 0x6B,
+      ShiftLeft: 0x70, ShiftRight: 0x70, CapsLock: 0x71, AltLeft: 0x73, AltRight: 0x73,
+      ControlLeft: 0x74, ControlRight: 0x74
     },
-    // What keys that type no text type, by event.key, as the PC-98 keyboard
-    // gives them; the others type 0, modifiers nothing.
-    CHARACTERS: {
-      Escape: 0x1B, Enter: 0x0D, Backspace: 0x08, Tab: 0x09, Delete: 0x7F,
-      ArrowRight: 0x1C, ArrowLeft: 0x1D, ArrowUp: 0x1E, ArrowDown: 0x1F, Pause: 0x03
-    },
-    TYPE_NOTHING: ['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock',
-                   'ScrollLock', 'Fn', 'FnLock', 'Hyper', 'Super', 'OS', 'Dead', 'Process',
-                   'Compose', 'Unidentified'],
+    // The physical keys down now, by event.code: two keys of one PC-98 key
+    // (both Shifts, both Enters, Pause and End) make one press.
+    down: {},
 
-    // The character a press types by itself, -1 when it types text (or
-    // nothing).
-    characterOf: function(event) {
-      if (event.code === 'End') return 0x03;
-      if (WebHost.CHARACTERS.hasOwnProperty(event.key)) return WebHost.CHARACTERS[event.key];
-      if (WebHost.TYPE_NOTHING.indexOf(event.key) >= 0) return -1;
-      if (WebHost.isText(event.key)) return -1;
-      return 0;
+    // True while another physical key of the same PC-98 key is down.
+    otherKeyDown: function(name, code) {
+      for (var other in WebHost.down) {
+        if (other !== name && WebHost.KEY_CODES[other] === code) return true;
+      }
+      return false;
     },
 
     // One character of text (one code point, perhaps two UTF-16 units).
@@ -314,31 +325,44 @@ mergeInto(LibraryManager.library, {
       return key.length === 1 || (key.length === 2 && key.codePointAt(0) > 0xFFFF);
     },
 
-    // True for the keys the browser keeps: its function keys, and what is
-    // typed with Ctrl, Alt or the command key (the browser's shortcuts).
-    browsersKey: function(event) {
-      if (/^F[0-9]+$/.test(event.key) || /^F[0-9]+$/.test(event.code)) return true;
-      return event.ctrlKey || event.metaKey || (event.altKey && event.key !== 'AltGraph');
+    // True for the presses the browser keeps for itself: reload (F5), full
+    // screen (F11), its tools (F12) and its shortcuts with Ctrl, Alt or the
+    // command key. The game still learns that the key went down.
+    browsersPress: function(event) {
+      if (event.code === 'F5' || event.code === 'F11' || event.code === 'F12') return true;
+      return event.ctrlKey || event.metaKey || (event.altKey && !event.getModifierState('AltGraph'));
     },
 
+    // A key went down: true when the page keeps the browser from acting on it.
     keyDown: function(event) {
-      if (WebHost.ended || event.isComposing || WebHost.browsersKey(event)) return false;
-      var sensed = WebHost.SENSED[event.code] || [-1, -1];
-      var character = WebHost.characterOf(event);
-      _web_key_down(sensed[0], sensed[1], character, event.repeat ? 1 : 0);
-      if (character < 0 && WebHost.isText(event.key)) _web_text(event.key.codePointAt(0));
+      if (WebHost.ended || event.isComposing) return false;
+      var code = WebHost.KEY_CODES[event.code];
+      if (code !== undefined) {
+        if (event.repeat || WebHost.down[event.code]) {
+          _web_key_down(code, 1);
+        } else {
+          var again = WebHost.otherKeyDown(event.code, code);
+          WebHost.down[event.code] = true;
+          _web_key_down(code, again ? 1 : 0);
+        }
+      }
+      var browsers = WebHost.browsersPress(event);
+      // The text a layout key types comes right after its press.
+      if (!browsers && WebHost.isText(event.key)) _web_text(event.key.codePointAt(0));
       WebHost.inputArrived();
-      return true;
+      return !browsers;
     },
 
     keyUp: function(event) {
-      var sensed = WebHost.SENSED[event.code];
-      if (!sensed || WebHost.ended) return false;
-      _web_key_up(sensed[0]);
+      var code = WebHost.KEY_CODES[event.code];
+      if (WebHost.ended || code === undefined || !WebHost.down[event.code]) return false;
+      delete WebHost.down[event.code];
+      if (!WebHost.otherKeyDown(event.code, code)) _web_key_up(code);
       return true;
     },
 
     keysLost: function() {
+      WebHost.down = {};
       if (!WebHost.ended) _web_keys_lost();
     }
   },

@@ -18,19 +18,18 @@ void web_sleep_until(double deadline_ms);
 void web_wait_input();
 // The game has ended with this status: it sleeps for good, the page says so.
 void web_end(int status);
-void web_tone(int hz);
+void web_tone(double hz);
 void web_beep();
 // Text for the page's terminal area: stream 1 or 2, UTF-8.
 void web_terminal(int stream, const char* utf8, int length);
 
 // --- called by the page (web_input.cpp, web_video.cpp) --------------------
-// A physical key went down: `slot` tells apart the keys the game senses (-1
-// for the others), `code` is their machine key code, `character`
-// what the key types by itself (or -1: it types text, or nothing), `repeat`
-// set for the keyboard's own repeats.
-void web_key_down(int slot, int code, int character, int repeat);
-void web_key_up(int slot);
-// One character of text typed (a Unicode code point).
+// A physical key went down (repeat 0) or the keyboard repeats it (repeat 1),
+// by its PC-98 key code.
+void web_key_down(int code, int repeat);
+void web_key_up(int code);
+// One character of text typed right after its key's press (a Unicode code
+// point).
 void web_text(int code_point);
 // The page lost the keyboard (hidden, or left): every key comes up.
 void web_keys_lost();
@@ -41,10 +40,3 @@ uint8_t* web_frame();
 // --- between the host's own files ------------------------------------------
 // The game ran since the picture was last looked at: it may have drawn.
 void video_mark_changed();
-// Characters queued by the keyboard so far (a blocking read ends on a new one).
-unsigned input_chars_queued();
-// Starts and ends a blocking read: keys pressed to answer it are used up.
-void input_begin_answer();
-void input_end_answer();
-// Time-bound keyboard rules, looked at whenever the game asks for input.
-void input_tick();

@@ -26,10 +26,23 @@ void host_exit(int status) {
   for (;;) web_wait_input();
 }
 
+namespace {
+
+// The browser wakes a wait a little late now and then. A wait that starts
+// soon after the last one ended (the game ran straight on) is counted from
+// that one's deadline, so that the late wake-ups do not add up and the
+// frames keep their pace; after a longer stall it is counted from now.
+constexpr double CATCH_UP_MS = 4.0;
+double last_deadline = 0.0;
+
+}  // namespace
+
 void host_wait_ms(int ms) {
-  const double deadline = emscripten_get_now() + ms;
+  const double now = emscripten_get_now();
+  const double from = now - last_deadline < CATCH_UP_MS ? last_deadline : now;
+  last_deadline = from + ms;
   video_mark_changed();
-  web_sleep_until(deadline);
+  web_sleep_until(last_deadline);
 }
 
 void host_wait_key() {

@@ -15,7 +15,7 @@ mergeInto(LibraryManager.library, {
   $WebHost: {
     // A wait sleeps on a timer until this long before its deadline, then
     // hops through the message queue until it has passed: timers wake late.
-    TIMER_MARGIN_MS: 1.5,
+    TIMER_MARGIN_MS: 1,
     TONE_LEVEL: 0.2,
     BEEP_LEVEL: 0.15,
     BEEP_HZ: 2000,
@@ -39,6 +39,10 @@ mergeInto(LibraryManager.library, {
     framePending: false,
     heldBack: 0,
     presentCost: 0,
+    measuring: 0,
+    afterPresent: null,
+    // About a tenth of a second of display frames.
+    MOST_HELD_BACK: 6,
     // When the first picture was drawn, in the page's milliseconds.
     firstPictureAt: 0,
     context2d: null,
@@ -59,9 +63,10 @@ mergeInto(LibraryManager.library, {
     },
 
     // Looks at the running wait: wakes the game once its deadline has
-    // passed, else sets the next look.
+    // passed, else sets the next look. It always runs from the message
+    // queue, never from a timer: the browser stretches timers set from
+    // within timers, and the game's next wait is set from here.
     step: function() {
-      WebHost.timer = 0;
       if (!WebHost.wake || WebHost.hidden) return;
       var left = WebHost.deadline - performance.now();
       if (left <= 0) {
@@ -69,14 +74,19 @@ mergeInto(LibraryManager.library, {
         WebHost.wake = null;
         wakeUp();
       } else if (left > WebHost.TIMER_MARGIN_MS) {
-        WebHost.timer = setTimeout(WebHost.step, left - WebHost.TIMER_MARGIN_MS);
+        WebHost.timer = setTimeout(WebHost.hop, left - WebHost.TIMER_MARGIN_MS);
       } else {
-        if (!WebHost.channel) {
-          WebHost.channel = new MessageChannel();
-          WebHost.channel.port1.onmessage = WebHost.step;
-        }
-        WebHost.channel.port2.postMessage(0);
+        WebHost.hop();
       }
+    },
+
+    hop: function() {
+      WebHost.timer = 0;
+      if (!WebHost.channel) {
+        WebHost.channel = new MessageChannel();
+        WebHost.channel.port1.onmessage = WebHost.step;
+      }
+      WebHost.channel.port2.postMessage(0);
     },
 
     waitInput: function(wakeUp) {
@@ -120,11 +130,11 @@ mergeInto(LibraryManager.library, {
     },
 
     // Draws the machine's picture when it changed. A present that would
-    // overrun the running wait waits for a later frame, unless the picture
-    // has been held back for two already.
+    // overrun the running wait waits for a later display frame; only a
+    // picture held back for many of them is drawn whatever the wait.
     present: function() {
       WebHost.framePending = false;
-      if (WebHost.wake && WebHost.heldBack < 2 &&
+      if (WebHost.wake && WebHost.heldBack < WebHost.MOST_HELD_BACK &&
           WebHost.deadline - performance.now() < WebHost.presentCost) {
         WebHost.heldBack++;
         WebHost.askForPicture();
@@ -138,8 +148,21 @@ mergeInto(LibraryManager.library, {
       var bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, 640 * 400 * 4);
       WebHost.context2d.putImageData(new ImageData(bytes, 640, 400), 0, 0);
       if (!WebHost.firstPictureAt) WebHost.firstPictureAt = performance.now();
-      // The slowest of recent presents, falling slowly.
-      WebHost.presentCost = Math.max(performance.now() - start, WebHost.presentCost * 7 / 8);
+      // The browser draws the page after this callback: the cost counts
+      // until the message queue runs again. The slowest of recent presents,
+      // falling slowly.
+      if (!WebHost.afterPresent) {
+        WebHost.afterPresent = new MessageChannel();
+        WebHost.afterPresent.port1.onmessage = WebHost.presented;
+      }
+      WebHost.measuring = start;
+      WebHost.afterPresent.port2.postMessage(0);
+    },
+
+    // The first task after a present.
+    presented: function() {
+      var cost = performance.now() - WebHost.measuring;
+      WebHost.presentCost = Math.max(cost, WebHost.presentCost * 7 / 8);
     },
 
     // --- sound -----------------------------------------------------------

@@ -1,6 +1,6 @@
-// Feeds any bytes to the ranking file's reader as the file's text. Every field
-// must stay inside its entry, and a table read and written back must read
-// back the same.
+// Feeds any bytes to the ranking file's reader as the file's text, through
+// the reader's buffer as a file would come. Every field must stay inside its
+// entry, and a table read and written back must read back the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,7 +23,9 @@ bool same_entry(const RankingEntry& a, const RankingEntry& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RankingEntry table[RANKING_SIZE];
-  parse_ranking(reinterpret_cast<const char*>(data), static_cast<int>(size), table);
+  FileReader in;
+  file_read_memory(&in, reinterpret_cast<const char*>(data), size);
+  parse_ranking(in, table);
   for (const RankingEntry& entry : table) {
     check_terminated(entry.name, sizeof entry.name);
     check_terminated(entry.date, sizeof entry.date);
@@ -33,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char text[RANKING_TEXT_SIZE];
   const int length = format_ranking(table, text, sizeof text);
   RankingEntry again[RANKING_SIZE];
-  parse_ranking(text, length, again);
+  file_read_memory(&in, text, static_cast<size_t>(length));
+  parse_ranking(in, again);
   for (int i = 0; i < RANKING_SIZE; ++i) {
     if (!same_entry(table[i], again[i])) std::abort();
   }

@@ -1,6 +1,7 @@
-// Feeds any bytes to the suspend file's reader as the file's text. The name
-// read must stay inside its ten bytes, and nothing beyond the four fields of
-// the game state may change.
+// Feeds any bytes to the suspend file's reader as the file's text, through
+// the reader's buffer as a file would come. The name read must stay inside
+// its ten bytes, and nothing beyond the four fields of the game state may
+// change.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   game_state_reset();
   std::memcpy(game.player_name, "Someone", 8);
   GameState before = game;
-  parse_suspend(reinterpret_cast<const char*>(data), static_cast<int>(size));
+  FileReader in;
+  file_read_memory(&in, reinterpret_cast<const char*>(data), size);
+  parse_suspend(in);
 
   if (std::strlen(game.player_name) > 10) std::abort();
   // Every other byte of the name buffer and every other variable as it was.

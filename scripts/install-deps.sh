@@ -5,8 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libx11-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libsdl2-dev libpng-dev libx11-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool sox clang libclang-rt-14-dev
+  desktop-file-utils appstream man-db groff-base imagemagick
   # the browser build, its tests, and the sources of the libraries it
   # compiles for the browser
   emscripten nodejs npm chromium dpkg-dev

@@ -2,8 +2,8 @@
 # Installs what is missing, builds everything with warnings as errors, and runs
 # every test: once in the normal build, once under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the browser build's tests (the unit tests
-# and the headless runner under node, the page in chromium), and the
-# file-reader fuzzers for a short while.
+# and the headless runner under node, the page in chromium), and every
+# fuzzer for a short while.
 # Every stage runs even when an earlier one failed, so that one log tells all;
 # the exit status is 1 when anything failed.
 set -uo pipefail

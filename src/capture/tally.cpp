@@ -4,7 +4,9 @@
 #include "platform/gfx.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "round/hud.h"
 #include "shell/game_state.h"
+#include "shell/shell.h"
 #include "sound/notes.h"
 
 namespace {
@@ -13,11 +15,7 @@ namespace {
 constexpr int LABEL_X = 528;
 constexpr int COUNT_X = 552;
 constexpr int COUNT_RIGHT = 599;
-constexpr int SCORE_X = 432;
 constexpr int SCORE_STRIP_RIGHT = 623;
-constexpr int LIVES_X = 192;
-constexpr int LIVES_RIGHT = 239;
-constexpr int HUD_BOTTOM = 31;
 
 // The grid points sit on the player's outermost resting positions.
 constexpr int GRID_LEFT = 14;
@@ -27,7 +25,7 @@ constexpr int GRID_TOP = 62;
 constexpr int FULL_GRID_COLOUR = 12;
 
 // ESC or SHIFT held skips the tally's waits; ESC is sensed first.
-bool skip_key_held() { return (key_sense(0) & 0x01) != 0 || (shift_state() & 0x01) != 0; }
+bool skip_key_held() { return key_held(KEY_ESC) || (shift_state() & 0x01) != 0; }
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/file.h"
+
 // The ranking screen: 1 to play again, 0 to quit.
 int16_t show_ranking();
 // The suspend/quit dialog: 1 when the game is to end, 0 to play on.
@@ -30,11 +32,12 @@ struct RankingEntry {
   char date[RANKING_DATE_SIZE + 1];
 };
 
-// The ten entries of a ranking file's text, best first; a field that cannot
-// be read keeps the value of the default entry (None, 0, 0, --/--/--).
-void parse_ranking(const char* text, int length, RankingEntry* table);
+// The ten entries of a ranking file, read from `in`, best first; a field
+// that cannot be read keeps the value of the default entry (None, 0, 0,
+// --/--/--). Only as much of the file is read as the ten entries take.
+void parse_ranking(FileReader& in, RankingEntry* table);
 // The file's text of the ten entries, CR LF line ends; its length in bytes.
 int format_ranking(const RankingEntry* table, char* text, int capacity);
-// Reads the suspend file's text into player_name, score, lives and level,
+// Reads the suspend file from `in` into player_name, score, lives and level,
 // field by field up to the first that cannot be read.
-void parse_suspend(const char* text, int length);
+void parse_suspend(FileReader& in);

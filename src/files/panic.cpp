@@ -1,9 +1,8 @@
 // The panic screen: SPACE during play hides the game behind "PANIC.TXT" (or a
 // bare DOS prompt) until any key brings it back.
-#include <cstdio>
-
 #include "files/files.h"
 #include "platform/console.h"
+#include "platform/file.h"
 #include "platform/keyboard.h"
 #include "shell/game_state.h"
 #include "shell/shell.h"
@@ -11,28 +10,40 @@
 namespace {
 
 constexpr const char* PANIC_FILE = "PANIC.TXT";
+constexpr int CTRL_Z = 0x1A;
+// A screen holds 25 rows of 80 cells, two bytes a cell at most, and a line
+// end a row; no more of the panic text is read, so that a text of any length
+// hides the game at once.
+constexpr int PANIC_TEXT_LIMIT = CON_ROWS * (2 * CON_COLUMNS + 2);
 
 void put_byte(int byte) {
   const char c = static_cast<char>(byte);
   con_write(&c, 1);
 }
 
+// The panic text's next byte, or FILE_END past the most a screen shows.
+int next_byte(FileReader& in, int& taken) {
+  if (taken >= PANIC_TEXT_LIMIT) return FILE_END;
+  ++taken;
+  return file_read_byte(&in);
+}
+
 // Copies the panic text to the console byte by byte, read as DOS reads a text
 // file: CR LF comes as one line break, a Ctrl-Z ends the text. Like the
 // game's copy loop, the read that finds the end is written too, as 0xFF.
-// False when the file cannot be opened.
+// False when the file cannot be read.
 bool copy_panic_text() {
-  std::FILE* file = std::fopen(PANIC_FILE, "rb");
-  if (file == nullptr) return false;
-  int c = std::getc(file);
-  // A directory of that name opens but cannot be read: no panic text.
-  if (c == EOF && std::ferror(file) != 0) {
-    std::fclose(file);
+  FileReader in;
+  if (file_open_read(&in, PANIC_FILE) != FILE_OPENED) return false;
+  int taken = 0;
+  int c = next_byte(in, taken);
+  if (c == FILE_END && file_read_failed(&in)) {
+    file_close(&in);
     return false;
   }
-  while (c != EOF && c != 0x1A) {
+  while (c != FILE_END && c != CTRL_Z) {
     if (c == '\r') {
-      const int next = std::getc(file);
+      const int next = next_byte(in, taken);
       if (next == '\n') {
         c = next;
       } else {
@@ -42,10 +53,10 @@ bool copy_panic_text() {
       }
     }
     put_byte(c);
-    c = std::getc(file);
+    c = next_byte(in, taken);
   }
   put_byte(0xFF);
-  std::fclose(file);
+  file_close(&in);
   return true;
 }
 
@@ -56,7 +67,7 @@ void panic_screen() {
   con_clear();
   if (!copy_panic_text()) con_print("\nA:\\> ");
   // With STOP held the text stays up and the next frame of play ends the game.
-  if ((key_sense(12) & 0x01) != 0) return;
+  if (key_held(KEY_STOP)) return;
   // The SPACE that opened the screen goes with the rest of the typed keys.
   flush_keys();
   // Back onto the 0xFF after the text, or onto the blank after the prompt.

@@ -17,7 +17,6 @@ namespace {
 
 constexpr const char* RANKING_FILE = "KADRIX.SCR";
 constexpr RankingEntry DEFAULT_ENTRY = {"None", 0, 0, "--/--/--"};
-constexpr int KEY_CODE_ESC = 27;
 
 // Copies at most `size` bytes of `text` into a field of size + 1 bytes.
 void copy_field(char* field, int size, const char* text) {
@@ -26,19 +25,29 @@ void copy_field(char* field, int size, const char* text) {
   field[i] = '\0';
 }
 
-// The table of the ranking file, or the default table when there is none.
-void read_ranking(RankingEntry* table) {
-  char text[TEXT_FILE_LIMIT];
-  int length = read_text_file(RANKING_FILE, text, sizeof text);
-  if (length < 0) length = 0;
-  parse_ranking(text, length, table);
+// The table of the ranking file, or the default table when there is none or
+// it cannot be read. True when the file may be replaced: there was none, or
+// it was read to its last entry; a file that could not be read would lose
+// its entries.
+bool read_ranking(RankingEntry* table) {
+  FileReader in;
+  const int opened = file_open_read(&in, RANKING_FILE);
+  if (opened != FILE_OPENED) {
+    file_read_memory(&in, "", 0);
+    parse_ranking(in, table);
+    return opened == FILE_MISSING;
+  }
+  parse_ranking(in, table);
+  const bool read = !file_read_failed(&in);
+  file_close(&in);
+  return read;
 }
 
-// Writes the table back; the message when the file cannot be written.
-void write_ranking(const RankingEntry* table) {
+// Replaces the ranking file by the table; false when it was not replaced.
+bool write_ranking(const RankingEntry* table) {
   char text[RANKING_TEXT_SIZE];
   const int length = format_ranking(table, text, sizeof text);
-  if (replace_file(RANKING_FILE, text, length) == 0) report_cannot_write(RANKING_FILE);
+  return file_replace(RANKING_FILE, text, static_cast<size_t>(length)) == 1;
 }
 
 // Puts the game in place 10 and lets it climb past the entries directly
@@ -79,8 +88,7 @@ void show_out_of_rank(const char* date) {
 
 }  // namespace
 
-void parse_ranking(const char* text, int length, RankingEntry* table) {
-  TextScanner in{text, length, 0};
+void parse_ranking(FileReader& in, RankingEntry* table) {
   // Each entry is read as a word, two numbers and a word; after a field that
   // cannot be read the next entry starts reading where that field stopped.
   for (int i = 0; i < RANKING_SIZE; ++i) {
@@ -119,13 +127,22 @@ int16_t show_ranking() {
   std::snprintf(today_text, sizeof today_text, "%04d/%02d/%02d", year, month, day);
   const char* date = today_text + 2;
 
+  // The read, the entry and the write under the folder's lock: a second game
+  // ending at the same time reads the table only once this one is in it.
+  const int lock = file_lock();
   RankingEntry table[RANKING_SIZE];
-  read_ranking(table);
-
+  const bool replaceable = read_ranking(table);
+  const bool entered = table[RANKING_SIZE - 1].score < game.score;
   int place = 0;
-  if (table[RANKING_SIZE - 1].score < game.score) {
+  bool written = false;
+  if (entered) {
     place = enter_game(table, date);
-    write_ranking(table);
+    written = replaceable && write_ranking(table);
+  }
+  file_unlock(lock);
+
+  if (entered) {
+    if (!written) report_cannot_write(RANKING_FILE);
     set_solid_fill(COLOR_TALLY);
     gfx_fill_rect(152, 144 + 16 * place, 471, 159 + 16 * place);
   } else {
@@ -147,5 +164,5 @@ int16_t show_ranking() {
   con_print_colour("REPLAY=SPACE    QUIT=ESC");
   con_text_colour(15);
   if (game.sound_on == 1) con_print("\a");
-  return key_get() == KEY_CODE_ESC ? 0 : 1;
+  return key_get() == CHAR_ESC ? 0 : 1;
 }

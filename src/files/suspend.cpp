@@ -18,7 +18,6 @@ namespace {
 constexpr const char* SUSPEND_FILE = "KADRIX.DAT";
 constexpr int SUSPEND_NAME_SIZE = 10;  // the name as the game keeps it
 constexpr int KEY_CODE_RETURN = 13;
-constexpr int KEY_CODE_ESC = 27;
 
 // The dialog's texts, written here in UTF-8 and shown in Shift-JIS; they are
 // converted once, the first time the dialog opens.
@@ -40,12 +39,9 @@ const std::string& no_suspend_data() {
   return text;
 }
 
-bool stop_held() { return (key_sense(12) & 0x01) != 0; }
-
 }  // namespace
 
-void parse_suspend(const char* text, int length) {
-  TextScanner in{text, length, 0};
+void parse_suspend(FileReader& in) {
   char name[SUSPEND_NAME_SIZE + 1];
   if (!scan_word(in, name, sizeof name)) return;
   std::memcpy(game.player_name, name, sizeof name);
@@ -55,13 +51,13 @@ void parse_suspend(const char* text, int length) {
 }
 
 void read_suspend_file() {
-  char text[TEXT_FILE_LIMIT];
-  const int length = read_text_file(SUSPEND_FILE, text, sizeof text);
-  if (length < 0) {
+  FileReader in;
+  if (file_open_read(&in, SUSPEND_FILE) != FILE_OPENED) {
     con_print_error("%s", no_suspend_data().c_str());
     return;
   }
-  parse_suspend(text, length);
+  parse_suspend(in);
+  file_close(&in);
   update_difficulty();
 }
 
@@ -73,8 +69,14 @@ int16_t write_suspend_file() {
   const int length =
       std::snprintf(text, sizeof text, "%.*s\r\n%d\r\n%d\r\n%d\r\n", PLAYER_NAME_SIZE - 1,
                     game.player_name, game.score, lives, game.level);
-  if (length < 0 || length >= static_cast<int>(sizeof text) ||
-      replace_file(SUSPEND_FILE, text, length) == 0) {
+  bool written = false;
+  if (length >= 0 && length < static_cast<int>(sizeof text)) {
+    // Under the folder's lock, like the ranking: one game's save at a time.
+    const int lock = file_lock();
+    written = file_replace(SUSPEND_FILE, text, static_cast<size_t>(length)) == 1;
+    file_unlock(lock);
+  }
+  if (!written) {
     report_cannot_write(SUSPEND_FILE);
     return 0;
   }
@@ -89,14 +91,14 @@ int16_t suspend_dialog() {
   con_print("%s", dialog_heading().c_str());
   con_print("\x1b[0m");
   // STOP held as the dialog opens quits at once, choices unseen.
-  if (stop_held()) return 1;
+  if (key_held(KEY_STOP)) return 1;
   // The ESC that opened the dialog is still queued; it must not answer it.
   flush_keys();
   con_print("%s", dialog_choices().c_str());
   con_print("\x1b[>5l");
   const int key = key_get();
   if (key == KEY_CODE_RETURN && write_suspend_file() == 1) return 1;
-  if (key == KEY_CODE_ESC) return 1;
+  if (key == CHAR_ESC) return 1;
   con_print("\x1b[>5h");
   con_clear();
   restore_palette();

@@ -1,6 +1,5 @@
 #include "files/text_file.h"
 
-#include <cstdio>
 #include <string>
 
 #include "platform/console.h"
@@ -8,82 +7,55 @@
 
 namespace {
 
-constexpr char CTRL_Z = 0x1A;
+constexpr int CTRL_Z = 0x1A;
+
+// The next byte of the text, not taken; FILE_END at a Ctrl-Z too, which the
+// DOS readers took for the end of a text file.
+int peek(FileReader& in) {
+  const int c = file_peek_byte(&in);
+  return c == CTRL_Z ? FILE_END : c;
+}
 
 // The separators of the readers: blank, tab, line ends, form feeds; a NUL byte
 // ends a word too, so that no word stored is cut short or empty.
-bool is_separator(char c) {
+bool is_separator(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == '\0';
 }
 
-void skip_separators(TextScanner& in) {
-  while (in.pos < in.length && is_separator(in.text[in.pos])) ++in.pos;
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+void skip_separators(FileReader& in) {
+  while (is_separator(peek(in))) file_read_byte(&in);
 }
 
 }  // namespace
 
-int read_text_file(const char* name, char* buffer, int capacity) {
-  std::FILE* file = std::fopen(name, "rb");
-  if (file == nullptr) return -1;
-  const std::size_t count = std::fread(buffer, 1, static_cast<std::size_t>(capacity), file);
-  // A directory opens but cannot be read: it counts as a file that is not there.
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) return -1;
-  int length = static_cast<int>(count);
-  for (int i = 0; i < length; ++i) {
-    if (buffer[i] == CTRL_Z) {
-      length = i;
-      break;
-    }
-  }
-  return length;
-}
-
-bool scan_word(TextScanner& in, char* field, int capacity) {
+bool scan_word(FileReader& in, char* field, int capacity) {
   skip_separators(in);
-  if (in.pos >= in.length) return false;
+  if (peek(in) == FILE_END) return false;
   int stored = 0;
-  while (in.pos < in.length && !is_separator(in.text[in.pos])) {
-    if (stored < capacity - 1) field[stored++] = in.text[in.pos];
-    ++in.pos;
+  for (int c = peek(in); c != FILE_END && !is_separator(c); c = peek(in)) {
+    if (stored < capacity - 1) field[stored++] = static_cast<char>(c);
+    file_read_byte(&in);
   }
   field[stored] = '\0';
   return true;
 }
 
-bool scan_number(TextScanner& in, int16_t* value) {
+bool scan_number(FileReader& in, int16_t* value) {
   skip_separators(in);
-  if (in.pos >= in.length) return false;
   bool negative = false;
-  if (in.text[in.pos] == '+' || in.text[in.pos] == '-') {
-    negative = in.text[in.pos] == '-';
-    ++in.pos;
-  }
-  if (in.pos >= in.length || in.text[in.pos] < '0' || in.text[in.pos] > '9') return false;
+  if (peek(in) == '+' || peek(in) == '-') negative = file_read_byte(&in) == '-';
+  if (!is_digit(peek(in))) return false;
   // The sum is kept modulo 65536, as a 16-bit int would hold it.
   uint16_t sum = 0;
-  while (in.pos < in.length && in.text[in.pos] >= '0' && in.text[in.pos] <= '9') {
-    sum = static_cast<uint16_t>(sum * 10u + static_cast<unsigned>(in.text[in.pos] - '0'));
-    ++in.pos;
+  for (int c = peek(in); is_digit(c); c = peek(in)) {
+    sum = static_cast<uint16_t>(sum * 10u + static_cast<unsigned>(c - '0'));
+    file_read_byte(&in);
   }
   if (negative) sum = static_cast<uint16_t>(0u - sum);
   *value = static_cast<int16_t>(sum);
   return true;
-}
-
-int16_t replace_file(const char* name, const char* bytes, int length) {
-  char temporary[64];
-  const int needed = std::snprintf(temporary, sizeof temporary, "%s.tmp", name);
-  if (needed < 0 || needed >= static_cast<int>(sizeof temporary)) return 0;
-  std::FILE* file = std::fopen(temporary, "wb");
-  if (file == nullptr) return 0;
-  bool written = std::fwrite(bytes, 1, static_cast<std::size_t>(length), file) ==
-                 static_cast<std::size_t>(length);
-  written = std::fclose(file) == 0 && written;
-  if (written && std::rename(temporary, name) == 0) return 1;
-  std::remove(temporary);
-  return 0;
 }
 
 void report_cannot_write(const char* name) {

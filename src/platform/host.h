@@ -23,6 +23,8 @@ int64_t host_clock_seconds();
 void host_today(int* year, int* month, int* day);
 // Makes the graphics plane visible: 0, or a negative graphics error code.
 int host_open_display();
+// A game file was written (replaced) under this name; the web host persists it here.
+void host_file_written(const char* name);
 // Text the player must be able to read on the terminal: stream 1 standard
 // output, 2 standard error; UTF-8.
 void host_terminal(int stream, std::string_view utf8);

@@ -3,26 +3,26 @@
 #include "files/files.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "round/checks.h"
 #include "round/round.h"
 #include "shell/game_state.h"
+#include "shell/shell.h"
 
 namespace {
 
-// True while the key of this code is held (its group is code / 8, its bit
-// code % 8).
-bool key_down(int code) { return (key_sense(code / 8) & (1 << (code % 8))) != 0; }
-
 // 1 while either key of a direction is held.
 int16_t direction_held(int pad_key, int cursor_key) {
-  return key_down(pad_key) || key_down(cursor_key) ? 1 : 0;
+  return key_held(pad_key) || key_held(cursor_key) ? 1 : 0;
 }
 
 }  // namespace
 
-// Plays one round: the set-up, then frames until the round ends.
+// Plays one round: the set-up, then frames until the round ends. A build
+// with the invariant checks looks at the game before every frame.
 int16_t play_round() {
   setup_round();
-  for (;;) {
+  for (bool round_begins = true;; round_begins = false) {
+    if constexpr (CHECKS_BUILT) check_frame(round_begins);
     const int16_t result = play_frame();
     if (result >= 0) return result;
   }
@@ -40,15 +40,15 @@ int16_t play_frame() {
   game.input_dy =
       static_cast<int16_t>(direction_held(KEY_PAD2, KEY_DOWN) - direction_held(KEY_PAD8, KEY_UP));
 
-  if (key_down(KEY_ESC) && suspend_dialog() != 0) {
+  if (key_held(KEY_ESC) && suspend_dialog() != 0) {
     game.quit_requested = 1;
     return 1;
   }
-  if (key_down(KEY_STOP)) {
+  if (key_held(KEY_STOP)) {
     game.quit_requested = 1;
     return 1;
   }
-  if (key_down(KEY_SPACE)) panic_screen();
+  if (key_held(KEY_SPACE)) panic_screen();
 
   // SHIFT is the fast mode, whatever the frame wait.
   if ((shift_state() & 0x01) != 0) {

@@ -5,17 +5,12 @@
 
 #include "platform/gfx.h"
 #include "round/chance.h"
+#include "round/hud.h"
 #include "round/round.h"
 #include "shell/game_state.h"
 #include "shell/shell.h"
 
 namespace {
-
-// The HUD's lives number sits in this box, which is cleared before a redraw.
-constexpr int LIVES_X = 192;
-constexpr int LIVES_RIGHT = 239;
-constexpr int LIVES_BOTTOM = 31;
-constexpr int SCORE_X = 432;
 
 // The enemy never starts closer than this to the player, in x and in y.
 constexpr int ENEMY_START_DISTANCE = 96;
@@ -110,7 +105,7 @@ void setup_round() {
   // Take the round's life: the HUD shows the lives left after this one.
   gfx_set_colour(14);
   set_solid_fill(COLOR_EMPTY);
-  gfx_fill_rect(LIVES_X, 0, LIVES_RIGHT, LIVES_BOTTOM);
+  gfx_fill_rect(LIVES_X, 0, LIVES_RIGHT, HUD_BOTTOM);
   --game.lives;
   draw_hud_number(LIVES_X, 14, game.lives);
 

@@ -13,11 +13,6 @@
 
 namespace {
 
-constexpr int KEY_CHAR_ESC = 27;
-
-// True while the STOP key is held down.
-bool stop_key_held() { return (key_sense(KEY_STOP / 8) & (1 << (KEY_STOP % 8))) != 0; }
-
 // Plays rounds while lives remain; a round the player quit ends them at once.
 void play_rounds() {
   while (game.lives != 0) {
@@ -28,7 +23,7 @@ void play_rounds() {
 // Ends the program after a game. With STOP held the waiting keys are left
 // in the keyboard buffer, as the machine's own STOP handling expects.
 [[noreturn]] void shut_down() {
-  if (!stop_key_held()) flush_keys();
+  if (!key_held(KEY_STOP)) flush_keys();
   gfx_close();
   con_clear();
   machine_exit(0);
@@ -65,7 +60,7 @@ void title_screen() {
   gfx_text_justify(GFX_CENTRE_TEXT, GFX_CENTRE_TEXT);
   draw_shadow_text(game.center_x, 100, COLOR_CLAIMED, TITLE_TEXT);
   draw_shadow_text(game.center_x, 250, 6, START_PROMPT_TEXT);
-  if (key_get() == KEY_CHAR_ESC) {
+  if (key_get() == CHAR_ESC) {
     game.lives = 0;
     game.quit_requested = 1;
   }
@@ -93,3 +88,5 @@ void reset_tone() {
 void flush_keys() {
   while (key_hit()) key_get();
 }
+
+bool key_held(int code) { return (key_sense(code / 8) & (1 << (code % 8))) != 0; }

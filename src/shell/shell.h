@@ -31,3 +31,6 @@ void draw_shadow_text(int16_t x, int16_t y, int colour, const char* text);
 void reset_tone();
 // Drops every waiting typed character.
 void flush_keys();
+// True while the game senses the key of this code as held (its group is
+// code / 8, its bit code % 8).
+bool key_held(int code);

@@ -2,6 +2,7 @@
 // bare DOS prompt) on a blank screen until any key brings the game back.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -123,6 +124,26 @@ TEST(PanicScreen, ADirectoryNamedLikeThePanicTextShowsThePrompt) {
   EXPECT_EQ(con_cursor_column(), 5);
 }
 
+TEST(PanicScreen, ALongPanicTextIsReadOnlyAsFarAsAScreenCanShow) {
+  // A screen holds 25 rows of 80 cells, two bytes a cell at most, and a line
+  // end a row: the copy stops after 4050 bytes. The lines 0000 to 0674 fill
+  // them; after them come a megabyte of lines that are never shown.
+  ScratchDir dir;
+  std::string text;
+  for (int line = 0; line < 200000; ++line) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%04d\r\n", line < 675 ? line : 9999);
+    text += number;
+  }
+  put_file("PANIC.TXT", text);
+  const Panic panic = show_panic("");
+  EXPECT_EQ(console_line(panic.console, 1), "0651");
+  EXPECT_EQ(console_line(panic.console, 24), "0674");
+  EXPECT_EQ(con_cell(1, 25).code, 0xFF) << "the end byte right after the last line shown";
+  EXPECT_EQ(con_cursor_column(), 1);
+  EXPECT_EQ(con_cursor_row(), 25);
+}
+
 // --- in a game ---------------------------------------------------------
 
 TEST(PanicScreenInPlay, SpaceHeldThroughTheKeyBringsTheScreenBackAtTheNextFrame) {
@@ -133,7 +154,9 @@ TEST(PanicScreenInPlay, SpaceHeldThroughTheKeyBringsTheScreenBackAtTheNextFrame)
   const headless::Result result =
       start_kadrix({"Bob"}, "0 type x\n100 down SPACE\n300 type y\n", config);
   EXPECT_EQ(result.status, headless::STATUS_NO_KEY_LEFT) << "the screen waits for a key again";
-  EXPECT_GE(result.end_ms, 300);
+  // The y at 300 lets play go on for one frame of 50 ms, whose SPACE opens
+  // the screen again.
+  EXPECT_EQ(result.end_ms, 350);
   EXPECT_TRUE(palette_is(true));
   EXPECT_EQ(console_line(headless::console_text(), 2), "A:\\>");
   EXPECT_TRUE(con_cursor_visible());

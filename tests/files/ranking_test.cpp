@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -208,7 +209,9 @@ TEST_P(RankingScreen, ShowsTheTableTheBarAndThePromptAndKeepsTheFile) {
 
   const std::optional<std::string> expected = c.after ? c.after : c.file;
   EXPECT_EQ(file_bytes("KADRIX.SCR"), expected);
-  EXPECT_FALSE(std::filesystem::exists("KADRIX.SCR.tmp"));
+  EXPECT_EQ(folder_names(),
+            expected ? std::set<std::string>{"KADRIX.SCR"} : std::set<std::string>{})
+      << "nothing else is left behind";
 }
 
 Entry taro(int score) { return {"Taro", score, 3, TODAY}; }
@@ -216,6 +219,30 @@ Entry taro(int score) { return {"Taro", score, 3, TODAY}; }
 // The first ten of a file of twelve after a game of 45: it climbs past 40,
 // 30, 20 and 10, and the 10 drops out.
 std::vector<Entry> twelve_after() { return with(with(tens(0, 6), {taro(45)}), tens(6, 9)); }
+
+// The ten of tens() after a game of 95: second place.
+std::vector<Entry> tens_after_95() { return with(with(tens(0, 1), {taro(95)}), tens(1, 9)); }
+
+// Ten entries whose names and dates are words of 500 bytes; what shows of
+// them, and what is stored again, are their first 10 and 8 bytes: AAAAAAAAAA
+// and 99999999.
+std::vector<Entry> long_words(bool as_read) {
+  std::vector<Entry> entries = tens();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    entries[i].name = std::string(10, static_cast<char>('A' + i));
+    entries[i].date = "99999999";
+    if (!as_read) {
+      entries[i].name += std::string(490, static_cast<char>('a' + i));
+      entries[i].date += std::string(492, '8');
+    }
+  }
+  return entries;
+}
+
+std::vector<Entry> long_words_after_95() {
+  const std::vector<Entry> read = long_words(true);
+  return with(with({read[0]}, {taro(95)}), {read.begin() + 1, read.begin() + 9});
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RankingScreen,
@@ -279,6 +306,12 @@ INSTANTIATE_TEST_SUITE_P(
                           {"def", 0, 0, "--/--/--"}},
                          nones(6)),
                     21, std::nullopt},
+        RankingCase{"5000 blanks before the table are read through",
+                    std::string(5000, ' ') + file_of(tens()), 95, tens_after_95(), 11,
+                    file_of(tens_after_95())},
+        RankingCase{"words of 500 bytes are cut and every entry after them is read",
+                    file_of(long_words(false)), 95, long_words_after_95(), 11,
+                    file_of(long_words_after_95())},
         RankingCase{"a name that looks like a format shows and stores as typed", std::nullopt, 7,
                     with({{"%s%n%x", 7, 3, TODAY}}, nones(9)), 10,
                     file_of(with({{"%s%n%x", 7, 3, TODAY}}, nones(9))), "%s%n%x"}),
@@ -321,19 +354,23 @@ TEST(RankingAnswer, BeepsOnlyWithSound) {
 constexpr const char* CANNOT_WRITE = "KADRIX.SCR が開けません.";
 
 TEST(RankingFile, AFailedWriteKeepsTheOldFileAndSaysSo) {
-  // The temporary beside the file cannot be made: a directory has its name.
+  // The disk takes no more than 100 bytes of a file: the new table does not
+  // fit.
   ScratchDir dir;
   const std::string old = file_of(tens());
   put_file("KADRIX.SCR", old);
-  std::filesystem::create_directory("KADRIX.SCR.tmp");
   testing::internal::CaptureStderr();
-  const Screen screen = show(55, 2);
+  Screen screen;
+  {
+    const FileSizeLimit full_disk(100);
+    screen = show(55, 2);
+  }
   const std::string terminal = testing::internal::GetCapturedStderr();
   EXPECT_NE(screen.console.find(CANNOT_WRITE), std::string::npos) << screen.console;
   // The player who started the game from a terminal reads it there too.
   EXPECT_NE(terminal.find(std::string(CANNOT_WRITE) + "\n"), std::string::npos) << terminal;
   EXPECT_EQ(file_bytes("KADRIX.SCR"), old);
-  EXPECT_TRUE(std::filesystem::is_directory("KADRIX.SCR.tmp"));
+  EXPECT_EQ(folder_names(), std::set<std::string>{"KADRIX.SCR"}) << "no half-written file left";
   // The screen goes on with the new table.
   EXPECT_EQ(console_line(screen.console, 15), table_row(6, {"Taro", 55, 2, TODAY}));
   EXPECT_EQ(screen.bar_left[5], COLOR_TALLY);
@@ -348,7 +385,7 @@ TEST(RankingFile, ARankingThatCannotBeReplacedLeavesNoTemporaryBehind) {
   EXPECT_NE(screen.console.find(CANNOT_WRITE), std::string::npos);
   EXPECT_EQ(console_line(screen.console, 10), table_row(1, {"Taro", 5, 1, TODAY}));
   EXPECT_TRUE(std::filesystem::is_directory("KADRIX.SCR"));
-  EXPECT_FALSE(std::filesystem::exists("KADRIX.SCR.tmp"));
+  EXPECT_EQ(folder_names(), std::set<std::string>{"KADRIX.SCR"}) << "nothing else left behind";
 }
 
 TEST(RankingFile, DosAndUnixLineEndsAndATrailingCtrlZReadAlike) {

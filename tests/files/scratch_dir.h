@@ -2,13 +2,16 @@
 // the game's current directory, which is removed afterwards.
 #pragma once
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 
 // Makes a temporary directory the current one for its lifetime.
@@ -31,10 +34,43 @@ class ScratchDir {
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
 
+  const std::filesystem::path& path() const { return path_; }
+
  private:
   std::filesystem::path previous_;
   std::filesystem::path path_;
 };
+
+// While it lives, no file of the program grows past `bytes` bytes: a write
+// beyond fails, as on a full disk, and even root cannot get past it.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : old_signal_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_signal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  void (*old_signal_)(int);
+  rlimit old_{};
+};
+
+// The names in the current directory.
+inline std::set<std::string> folder_names() {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
 
 // Writes `bytes` as the whole file `name`.
 inline void put_file(const std::string& name, const std::string& bytes) {

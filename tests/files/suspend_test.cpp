@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,7 @@ TEST(SuspendDialog, ReturnSavesTheGameWithOneMoreLifeAndEndsIt) {
   EXPECT_EQ(dialog.answer, 1);
   EXPECT_EQ(file_bytes("KADRIX.DAT"), "Taro\r\n120\r\n3\r\n2\r\n");
   EXPECT_EQ(game.lives, 3);
-  EXPECT_FALSE(std::filesystem::exists("KADRIX.DAT.tmp"));
+  EXPECT_EQ(folder_names(), std::set<std::string>{"KADRIX.DAT"}) << "nothing else left behind";
   // The dialog stays as it was, the playfield hidden.
   EXPECT_TRUE(palette_blank());
   EXPECT_EQ(console_line(dialog.console, 1), HEADING);
@@ -130,24 +131,35 @@ TEST(SuspendDialog, StopHeldQuitsAtOnceWithoutTheChoices) {
 }
 
 TEST(SuspendDialog, ASaveThatCannotBeWrittenSaysSoKeepsTheOldFileAndPlaysOn) {
-  for (const char* in_the_way : {"KADRIX.DAT.tmp", "KADRIX.DAT"}) {
+  // A full disk that takes no more than 40 bytes of a file, over an old
+  // save: the save of a name of 33 bytes does not fit, the message the test
+  // reads back does; and a directory under the file's name.
+  for (const bool full_disk : {true, false}) {
+    SCOPED_TRACE(full_disk ? "a full disk" : "a directory under the name");
     ScratchDir dir;
-    if (std::string(in_the_way) == "KADRIX.DAT.tmp")
+    if (full_disk) {
       put_file("KADRIX.DAT", "Old\r\n5\r\n2\r\n1\r\n");
-    std::filesystem::create_directory(in_the_way);
+    } else {
+      std::filesystem::create_directory("KADRIX.DAT");
+    }
     testing::internal::CaptureStderr();
-    const Dialog dialog = open_dialog("100 type \\r\n");
+    Dialog dialog;
+    {
+      std::optional<FileSizeLimit> limit;
+      if (full_disk) limit.emplace(40);
+      dialog = open_dialog("100 type \\r\n", 2, "Bartholomew-Montgomery-Fitzgerald");
+    }
     const std::string error = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(dialog.answer, 0) << in_the_way;
+    EXPECT_EQ(dialog.answer, 0);
     EXPECT_NE(error.find("KADRIX.DAT が開けません.\n"), std::string::npos) << error;
     EXPECT_EQ(game.lives, 2) << "lives are raised only by a save that was written";
     EXPECT_TRUE(palette_restored());
-    EXPECT_TRUE(std::filesystem::is_directory(in_the_way));
-    if (std::string(in_the_way) == "KADRIX.DAT.tmp") {
+    if (full_disk) {
       EXPECT_EQ(file_bytes("KADRIX.DAT"), "Old\r\n5\r\n2\r\n1\r\n");
     } else {
-      EXPECT_FALSE(std::filesystem::exists("KADRIX.DAT.tmp"));
+      EXPECT_TRUE(std::filesystem::is_directory("KADRIX.DAT"));
     }
+    EXPECT_EQ(folder_names(), std::set<std::string>{"KADRIX.DAT"}) << "nothing else left behind";
   }
 }
 
@@ -204,6 +216,12 @@ TEST(SuspendFile, ReadsAsManyFieldsAsItCanAndLeavesTheRest) {
       {"an overlong name", "ABCDEFGHIJKLMNOPQRSTUVWXYZ 5 2 1", {"ABCDEFGHIJ", 5, 2, 1, 8}},
       {"numbers past 16 bits wrap", "Taro 99999 -1 65538", {"Taro", -31073, -1, 2, 12}},
       {"a score of 1000 or more lengthens the enemy", "Taro 1000 3 2", {"Taro", 1000, 3, 2, 16}},
+      {"5000 blanks before the saved game",
+       std::string(5000, ' ') + "Taro\r\n120\r\n3\r\n7\r\n",
+       {"Taro", 120, 3, 7, 20}},
+      {"a name of 500 bytes",
+       std::string(500, 'N') + "\r\n120\r\n3\r\n7\r\n",
+       {"NNNNNNNNNN", 120, 3, 7, 20}},
       {"a Ctrl-Z ends the text",
        "Taro\r\n120\r\n\x1a"
        "3\r\n7\r\n",

@@ -1,8 +1,8 @@
 // Golden screens: for each screen a player meets, tests/golden/NAME.case holds
 // the runner's arguments and the script that lead there, and NAME.txt and
-// NAME.png what kadrix-headless showed then. The game must still show them
-// byte for byte. With KADRIX_UPDATE_GOLDENS=1 in the environment (what
-// scripts/update-goldens.sh does) the files are written anew instead.
+// NAME.png what kadrix-headless showed then. The game must still show them:
+// the text byte for byte, the picture pixel for pixel. With KADRIX_UPDATE_GOLDENS=1 in the
+// environment (what scripts/update-goldens.sh does) the files are written anew instead.
 //
 // A case file, one item a line, `#` lines being comments:
 //   status N          the run's exit status
@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/screen_dump.h"
 #include "support/test_files.h"
 
 namespace {
@@ -121,14 +122,33 @@ TEST_P(GoldenScreen, LooksAsItsGoldenFiles) {
     const std::string shot = read_all(dir + "/shot" + extension);
     ASSERT_FALSE(shot.empty()) << "the run wrote no shot" << extension;
     const std::string golden_path = GOLDEN_DIR + "/" + c.name + extension;
+    const std::string golden = read_all(golden_path);
+    bool same = shot == golden;
+    if (std::string(extension) == ".png") {
+      // Pictures are the same when they decode to the same pixels, whatever
+      // the compressor made of them.
+      const screen_dump::Png now = screen_dump::read_png(shot);
+      const screen_dump::Png then = screen_dump::read_png(golden);
+      ASSERT_EQ(now.error, "") << "the shot of " << c.name;
+      EXPECT_EQ(now.width, 640);
+      EXPECT_EQ(now.height, 400);
+      if (!update) {
+        ASSERT_EQ(then.error, "") << "tests/golden/" << c.name << ".png";
+      }
+      same = then.error.empty() && now.width == then.width && now.height == then.height &&
+             now.pixels == then.pixels;
+    }
     if (update) {
-      write_all(golden_path, shot);
+      // Only a changed screen is written, so that another zlib's bytes for
+      // the same picture leave the golden files alone.
+      if (!same) write_all(golden_path, shot);
       continue;
     }
-    EXPECT_TRUE(shot == read_all(golden_path))
-        << "tests/golden/" << c.name << extension << " differs from what the game shows now, "
-        << "kept in " << dir << "/shot" << extension << ". Look at both; if the change is meant, "
-        << "regenerate the golden files with scripts/update-goldens.sh BUILD_DIR.";
+    EXPECT_TRUE(same) << "tests/golden/" << c.name << extension
+                      << " differs from what the game shows now, "
+                      << "kept in " << dir << "/shot" << extension
+                      << ". Look at both; if the change is meant, "
+                      << "regenerate the golden files with scripts/update-goldens.sh BUILD_DIR.";
   }
 }
 

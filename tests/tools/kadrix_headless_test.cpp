@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -352,6 +354,34 @@ TEST_F(Runner, SnapshotsAtOneTimeAndTheEndFilesGoWhereTheyAreNamed) {
   EXPECT_NE(pgm.find('\x05', 14), std::string::npos) << "the margin's colour";
   const std::string blank = read_all(path("start.pgm"));
   EXPECT_EQ(blank.find_first_not_of('\0', 14), std::string::npos);
+}
+
+TEST_F(Runner, APictureThatCannotBeWrittenWholeLeavesTheOldOneAndNoPart) {
+  // A disk that fills as the files go out: under a 1 KB file size limit the
+  // picture and the surface cannot be written whole, the text can.
+  write_all(path("play.txt"), "0 type \\s\n");
+  const std::string old_png = "an older picture";
+  const std::string old_pgm = "an older surface";
+  write_all(path("last.png"), old_png);
+  write_all(path("last.pgm"), old_pgm);
+  const std::string command = "cd " + test_files::shell_word(dir_) + " && trap '' XFSZ && " +
+                              "ulimit -f 2 && " + test_files::shell_word(KADRIX_HEADLESS_PATH) +
+                              " --script play.txt --until 500 --end last TARO 2>stderr.txt";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  const std::string error = read_all(path("stderr.txt"));
+  EXPECT_NE(error.find("cannot write the end picture"), std::string::npos) << error;
+  EXPECT_TRUE(read_all(path("last.png")) == old_png);
+  EXPECT_TRUE(read_all(path("last.pgm")) == old_pgm);
+  const std::string text = read_all(path("last.txt"));
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 25);
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"last.pgm", "last.png", "last.txt", "play.txt",
+                                            "stderr.txt"}));
 }
 
 }  // namespace

@@ -1,14 +1,15 @@
 // The headless runner compiled for the browser (build-web/kadrix-headless.js
 // under node) is the native runner byte for byte: every golden case and a
 // set of long random games give the same exit status, the same printed text
-// and the same files, and the golden cases still show their golden screens.
+// and the same files, and the golden cases still show their golden screens
+// (the same text, the same pixels).
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { before, describe, test } from 'node:test';
 
 import {
-  GOLDEN, NATIVE_RUNNER, NODE_RUNNER, filesOf, goldenNames, haveBuilds, prepareCase, readCase,
+  GOLDEN, NATIVE_RUNNER, NODE_RUNNER, decodePng, filesOf, goldenNames, haveBuilds, prepareCase, readCase,
   runRunner, scratch,
 } from './support.mjs';
 
@@ -48,7 +49,9 @@ describe('every golden case under node', () => {
       const run = compareRuns(name, (dir) => prepareCase(c, dir), c.args);
       assert.equal(run.status, c.status, 'the status of the case file');
       assert.ok(run.files.get('shot.txt').equals(readFileSync(join(GOLDEN, `${name}.txt`))), 'shot.txt');
-      assert.ok(run.files.get('shot.png').equals(readFileSync(join(GOLDEN, `${name}.png`))), 'shot.png');
+      // The golden pictures are kept as pixels: the PNG encoder may change.
+      const shot = decodePng(run.files.get('shot.png'));
+      assert.ok(shot.rgb.equals(decodePng(readFileSync(join(GOLDEN, `${name}.png`))).rgb), 'shot.png');
     });
   }
 });

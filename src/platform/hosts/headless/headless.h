@@ -88,10 +88,12 @@ Result run(const Config& config, const std::function<int()>& body);
 int64_t now_ms();
 
 // Writes PREFIX.png (what a player sees, RGB), PREFIX.pgm (the raw indices)
-// and PREFIX.txt (the console as UTF-8) of the machine as it stands.
+// and PREFIX.txt (the console as UTF-8) of the machine as it stands, through
+// platform/picture.h. False when any of them could not be written.
 bool dump(const std::string& prefix);
 
-// The console as 25 lines of UTF-8, trailing blanks removed.
+// The console as 25 lines of UTF-8, trailing blanks removed
+// (picture_console_text).
 std::string console_text();
 
 }  // namespace headless

@@ -194,3 +194,6 @@ void host_terminal(int stream, std::string_view utf8) {
   std::fwrite(utf8.data(), 1, utf8.size(), out);
   std::fflush(out);
 }
+
+// The files are on the disk already: nothing to keep.
+void host_file_written(const char*) {}

@@ -136,10 +136,11 @@ constexpr KeyBinding BINDINGS[] = {
 std::array<bool, SDL_NUM_SCANCODES> scancode_down{};
 
 // True while another physical key of the same PC-98 key is still down (both
-// SHIFT keys, both RETURN keys, Pause and F12).
+// SHIFT keys, both RETURN keys, Pause and F12, keys bound in kadrix.ini).
 bool other_key_down(SDL_Scancode scancode, int code) {
-  for (const KeyBinding& binding : BINDINGS) {
-    if (binding.code == code && binding.scancode != scancode && scancode_down[binding.scancode]) {
+  for (int other = 0; other < SDL_NUM_SCANCODES; ++other) {
+    if (other != scancode && scancode_down[other] &&
+        input_key_code(static_cast<SDL_Scancode>(other)) == code) {
       return true;
     }
   }
@@ -148,13 +149,7 @@ bool other_key_down(SDL_Scancode scancode, int code) {
 
 void handle_key_down(const SDL_KeyboardEvent& event) {
   const SDL_Keysym& key = event.keysym;
-  const bool alt = (key.mod & KMOD_ALT) != 0;
-  const bool enter = key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER;
-  // Alt+Enter and F11 belong to the window, not to the game.
-  if ((alt && enter) || key.scancode == SDL_SCANCODE_F11) {
-    if (event.repeat == 0) video_toggle_fullscreen();
-    return;
-  }
+  if (window_key(event)) return;
   const int code = input_key_code(key.scancode);
   if (code < 0) return;
   if (event.repeat != 0) {
@@ -182,6 +177,10 @@ void handle_window(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_FOCUS_LOST:
       scancode_down.fill(false);
       key_release_all();
+      window_focus_changed(false);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      window_focus_changed(true);
       break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_RESIZED:
@@ -208,7 +207,7 @@ void handle(const SDL_Event& event) {
       handle_key_up(event.key);
       break;
     case SDL_TEXTINPUT:
-      key_text(utf8_to_sjis(event.text.text));
+      if (!window_text(event.text.text)) key_text(utf8_to_sjis(event.text.text));
       break;
     case SDL_WINDOWEVENT:
       handle_window(event.window);
@@ -221,6 +220,7 @@ void handle(const SDL_Event& event) {
 }  // namespace
 
 int input_key_code(SDL_Scancode scancode) {
+  if (const int bound = bound_key(scancode); bound != KEY_AS_LAID_OUT) return bound;
   for (const KeyBinding& binding : BINDINGS) {
     if (binding.scancode == scancode) return binding.code;
   }
@@ -240,6 +240,7 @@ void input_pump() {
 
 void host_wait_key() {
   video_mark_changed();
+  video_set_playing(false);
   if (!video_is_open()) {
     terminal_wait_key();
     return;

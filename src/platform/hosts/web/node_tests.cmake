@@ -15,7 +15,8 @@ file(CHMOD ${CMAKE_BINARY_DIR}/kadrix-headless
   WORLD_READ WORLD_EXECUTE)
 
 # The checks node cannot run, by test program: those that read what the
-# program printed, and those that measure child processes.
+# program printed, those that measure child processes, and the full disk
+# that a file size limit stands in for.
 set(KADRIX_NATIVE_ONLY_TESTS_kadrix_platform_tests
   Console.EchoHandsPrintedTextToTheTerminalAsUtf8
   Console.ErrorsGoToTheConsoleAndTheTerminalsErrorStream)
@@ -24,11 +25,38 @@ set(KADRIX_NATIVE_ONLY_TESTS_kadrix_shell_tests
   InFreshDirectory.AGraphicsFailureShowsTheErrorWaitsForAKeyAndEndsWithOne
   */Usage.ShowsHowToStartAndEndsWithStatusZero/*)
 set(KADRIX_NATIVE_ONLY_TESTS_kadrix_tools_tests
-  KeyboardPlay.SixHoursOfPlayKeepNoMoreMemoryThanOneMinute)
+  KeyboardPlay.SixHoursOfPlayKeepNoMoreMemoryThanOneMinute
+  HeadlessDump.APictureCutShortByAFullDiskLeavesTheOldOne)
+set(KADRIX_NATIVE_ONLY_TESTS_kadrix_round_tests
+  Checks.*
+  Checks/*)
 set(KADRIX_NATIVE_ONLY_TESTS_kadrix_files_tests
   RankingFile.AFailedWriteKeepsTheOldFileAndSaysSo
   SuspendDialog.ASaveThatCannotBeWrittenSaysSoKeepsTheOldFileAndPlaysOn
   SuspendFile.NoFileSaysThereIsNoSuspendDataAndChangesNothing)
+
+# Test files node cannot run at all: one stands in for the C library's
+# system calls (Linux's own), one plays games as other users in processes of
+# their own.
+set(KADRIX_NATIVE_ONLY_TEST_FILES files/replace_test.cpp files/file_safety_test.cpp)
+
+# Takes the native-only test files out of the list named `files`.
+function(kadrix_leave_out_native_only files)
+  set(kept)
+  foreach(file ${${files}})
+    set(native_only FALSE)
+    foreach(left_out ${KADRIX_NATIVE_ONLY_TEST_FILES})
+      string(FIND "${file}" "/${left_out}" at)
+      if(NOT at EQUAL -1)
+        set(native_only TRUE)
+      endif()
+    endforeach()
+    if(NOT native_only)
+      list(APPEND kept ${file})
+    endif()
+  endforeach()
+  set(${files} ${kept} PARENT_SCOPE)
+endfunction()
 
 set(KADRIX_NODE_TEST_STUBS ${CMAKE_CURRENT_LIST_DIR}/node_test_stubs.cpp)
 

@@ -68,6 +68,9 @@ void host_today(int* year, int* month, int* day) {
 // The canvas is always there.
 int host_open_display() { return 0; }
 
+// The browser's storage takes the folder as it stands now.
+void host_file_written(const char*) { web_save_files(); }
+
 void host_terminal(int stream, std::string_view utf8) {
   web_terminal(stream, utf8.data(), static_cast<int>(utf8.size()));
 }

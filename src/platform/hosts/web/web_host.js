@@ -245,12 +245,6 @@ mergeInto(LibraryManager.library, {
       FS.mkdir(WebHost.FOLDER);
       FS.mount(IDBFS, {}, WebHost.FOLDER);
       FS.chdir(WebHost.FOLDER);
-      // The game replaces a file by renaming a new one over it.
-      var rename = FS.rename;
-      FS.rename = function(from, to) {
-        rename(from, to);
-        WebHost.saveFiles();
-      };
       addRunDependency('kadrix-files');
       try {
         FS.syncfs(true, function(error) {
@@ -417,6 +411,9 @@ mergeInto(LibraryManager.library, {
 
   web_beep__deps: ['$WebHost'],
   web_beep: function() { WebHost.beep(); },
+
+  web_save_files__deps: ['$WebHost'],
+  web_save_files: function() { WebHost.saveFiles(); },
 
   web_terminal: function(stream, text, length) {
     if (Module['onTerminal']) Module['onTerminal'](stream, UTF8ToString(text, length));

@@ -1,8 +1,8 @@
 // The page played in Debian's chromium as a player plays it: the title as
 // its golden picture, a round whose keys follow the game, a cut with its
 // three-note figure, the suspend dialog answered with RETURN and the game
-// resumed by /C after a reload, and a ranking entry that is still there
-// after another. Where the browser's screen depends on a file the game
+// resumed by /C after a reload, a ranking entry that is still there after
+// another, and a page without the browser's storage. Where the browser's screen depends on a file the game
 // wrote, the native runner draws the same file for comparison.
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
@@ -197,6 +197,23 @@ test('the game played to its end enters the ranking, which a reload keeps', asyn
     files: { 'KADRIX.SCR': ranking }, args: ['/R'], ms: 500, script: '', date: day,
   });
   assert.equal(await waitForPicture(page, expected), 0, 'the ranking screen as the runner shows it');
+});
+
+test('without the browser storage the page says so and the game goes on', async () => {
+  const other = await browser.context.newPage();
+  const failures = [];
+  other.on('pageerror', (error) => failures.push(String(error)));
+  try {
+    await other.addInitScript(() => Object.defineProperty(window, 'indexedDB', { value: undefined }));
+    await start(other, browser.base, 'TARO');
+    assert.match(await other.textContent('#storage'), /cannot be kept in this browser/);
+    assert.equal(await other.isVisible('#storage'), true);
+    const golden = decodePng(readFileSync(join(GOLDEN, 'title.png')));
+    assert.equal(await waitForPicture(other, golden.rgb), 0, 'the title all the same');
+    assert.deepEqual(failures, []);
+  } finally {
+    await other.close();
+  }
 });
 
 test('no console error on the page', () => {

@@ -53,6 +53,7 @@ mergeInto(LibraryManager.library, {
     syncing: false,
     syncAgain: false,
     storageBroken: false,
+    noStorage: false,
 
     // --- the waits -------------------------------------------------------
     sleepUntil: function(deadline, wakeUp) {
@@ -245,6 +246,11 @@ mergeInto(LibraryManager.library, {
       FS.mkdir(WebHost.FOLDER);
       FS.mount(IDBFS, {}, WebHost.FOLDER);
       FS.chdir(WebHost.FOLDER);
+      if (!WebHost.haveStorage()) {
+        WebHost.noStorage = true;
+        WebHost.storageFailed('the browser gives this page no storage');
+        return;
+      }
       addRunDependency('kadrix-files');
       try {
         FS.syncfs(true, function(error) {
@@ -257,9 +263,20 @@ mergeInto(LibraryManager.library, {
       }
     },
 
+    // IndexedDB is there (a private window or a sandboxed page may have
+    // none, or refuse to show it).
+    haveStorage: function() {
+      try {
+        return typeof indexedDB !== 'undefined' && !!indexedDB;
+      } catch (error) {
+        return false;
+      }
+    },
+
     // Writes the folder to the browser's storage; one write at a time, the
     // last of those asked for meanwhile after it.
     saveFiles: function() {
+      if (WebHost.noStorage) return;
       if (WebHost.syncing) {
         WebHost.syncAgain = true;
         return;
@@ -280,7 +297,9 @@ mergeInto(LibraryManager.library, {
       }
     },
 
+    // Said once on the page; later writes try again all the same.
     storageFailed: function(error) {
+      if (WebHost.storageBroken) return;
       WebHost.storageBroken = true;
       var text = error && error.message ? error.message : String(error);
       if (Module['onStorageError']) Module['onStorageError'](text);

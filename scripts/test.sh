@@ -22,7 +22,9 @@ failed_stages=()
 run_tests() {
   local dir=$1 status=0
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" -LE desktop | tee -a "$log" || status=1
-  if ctest --test-dir "$dir" -N -L desktop | grep -q 'Test *#'; then
+  # The list is read whole: grep -q would stop reading at the first match and
+  # leave ctest writing into a closed pipe, failing the pipeline.
+  if ctest --test-dir "$dir" -N -L desktop | grep 'Test *#' >/dev/null; then
     ctest --test-dir "$dir" --output-on-failure -L desktop --repeat until-pass:2 |
       tee -a "$log" || status=1
   fi

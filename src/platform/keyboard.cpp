@@ -103,23 +103,26 @@ void type_key(int code) {
 
 bool stop_hold_over() { return machine_ms() - stop_pressed_at >= STOP_MIN_HOLD_MS; }
 
-// What the game senses of a group's keys (the bits in `wanted`), and the
-// sensing it counts as: a tap latched until now goes up after it.
+// What the game senses of a group's keys (the bits in `wanted`). A tap
+// sensed now stays held until the machine's time moves on, so that every
+// sense of its frame sees it (the frame senses a group once a direction).
 uint8_t sense(int group, uint8_t wanted) {
   Group& g = groups[static_cast<size_t>(group)];
-  if (group == KEY_STOP / 8 && (g.release_pending & ~g.unsensed & bit_of(KEY_STOP)) != 0 &&
-      stop_hold_over()) {
-    g.release_pending = static_cast<uint8_t>(g.release_pending & ~bit_of(KEY_STOP));
-  }
   const uint8_t held = static_cast<uint8_t>(((g.down & ~g.used_up) | g.release_pending) & wanted);
   g.unsensed = static_cast<uint8_t>(g.unsensed & ~wanted);
-  // STOP's own hold outlasts the sensing; every other latched tap ends here.
-  const uint8_t keep = group == KEY_STOP / 8 ? bit_of(KEY_STOP) : 0;
-  g.release_pending = static_cast<uint8_t>(g.release_pending & (~wanted | keep));
   return held;
 }
 
 }  // namespace
+
+void key_time_passed() {
+  // The taps the game has sensed go up; STOP once its hold is over too.
+  for (size_t i = 0; i < GROUPS; ++i) {
+    Group& g = groups[i];
+    const uint8_t stop = i == KEY_STOP / 8 && !stop_hold_over() ? bit_of(KEY_STOP) : 0;
+    g.release_pending = static_cast<uint8_t>(g.release_pending & (g.unsensed | stop));
+  }
+}
 
 int key_char(int code) {
   switch (code) {

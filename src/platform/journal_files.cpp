@@ -147,11 +147,20 @@ std::string file_name_part(const char* sjis) {
   return name.empty() ? "_" : name;
 }
 
-// Renames without replacing anything that is there.
+// Renames without replacing anything that is there: by a link where the
+// file system makes links, else by a rename once the name is seen free.
 bool rename_exclusive(const std::string& from, const std::string& to) {
-  if (link(from.c_str(), to.c_str()) != 0) return false;
-  unlink(from.c_str());
-  return true;
+  if (link(from.c_str(), to.c_str()) == 0) {
+    unlink(from.c_str());
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  struct stat there;
+  if (lstat(to.c_str(), &there) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return rename(from.c_str(), to.c_str()) == 0;
 }
 
 // The game's file as it stands (header built), ending with `end`; the host

@@ -25,14 +25,14 @@ expect_exit 0 10 "Q, bound to ESC, at the title"
 # Lines of every kind of fault, and one good line among them.
 printf '%s\r\n' '[window]' 'scale = huge' 'fullscreen' '[sound]' 'volume = 11' \
   '[colours]' 'green = red' '[keys]' 'UP = No Such Key' 'ESC = F10' 'SPACE = Escape' \
-  >"$settings"
+  '[gamepad]' 'stick = middle' 'RETURN = z' 'JUMP = a' 'SPACE = b' >"$settings"
 printf '\xff\xfe\x00garbage\n' >>"$settings"
 start_game Bob
 find_window
 wait_for_colour 88ff88 1000 "the title with a malformed kadrix.ini"
 size=$(xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: //p')
 [ "$size" = 1280x800 ] || fail "a malformed scale gave a window of $size, not the default 1280x800"
-for line in 2 3 5 6 9 10 11 12; do
+for line in 2 3 5 6 9 10 11 13 14 15 16 17; do
   grep -q "kadrix.ini line $line: " "$work/out" || fail "line $line of the malformed file was not named"
 done
 xdotool key Escape

@@ -142,6 +142,8 @@ int sdl_host_run(int argc, char** argv, int (*game_main)(int, char**)) {
   }
   // The game ended itself through the machine, or the window was closed.
   journal_end("closed");
+  screenshot_close();
+  gamepad_close();
   audio_close();
   video_close();
   SDL_Quit();

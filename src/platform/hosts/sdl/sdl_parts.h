@@ -16,6 +16,8 @@ struct SdlExit {
 
 // --- the desktop's settings (sdl_settings.cpp) ---------------------------
 constexpr int VOLUME_STEPS = 10;
+// The gamepad's stick that moves like the cursor keys.
+enum class PadStick { Left, Right, Off };
 struct DesktopSettings {
   int window_scale = 2;          // the window, a whole multiple of the picture
   bool full_screen = false;      // start in full screen
@@ -23,6 +25,7 @@ struct DesktopSettings {
   bool whole_multiples = false;  // whole multiples only, with black bars
   int volume = 7;                // 0 to VOLUME_STEPS
   bool muted = false;
+  PadStick stick = PadStick::Left;
 };
 DesktopSettings& desktop_settings();
 // Reads kadrix.ini from the player's folder: the defaults where it is
@@ -37,6 +40,8 @@ constexpr int KEY_AS_LAID_OUT = -2;
 int bound_key(SDL_Scancode scancode);
 // True when the physical key is one the game senses (SPACE, an arrow, ...).
 bool is_game_key(SDL_Scancode scancode);
+// The PC-98 key a gamepad button stands for, or -1 for none.
+int pad_button_key(int button);
 // The player's folder for the game (SDL's preference path, ending in a
 // slash), where the settings live; empty when there is none.
 const std::string& player_folder();
@@ -91,6 +96,33 @@ bool window_key(const SDL_KeyboardEvent& event);
 // Ctrl and +, the "m" of M), which is the window's too.
 bool window_text(const char* text);
 
+// --- screenshots (sdl_screenshot.cpp) -------------------------------------
+// Saves what the player sees now as a PNG in the game's folder; the file
+// is written on a thread of its own, so the game does not wait for it.
+void screenshot_take();
+// Writes the screenshots still waiting, at the end of the program.
+void screenshot_close();
+
+// --- gamepads (sdl_gamepad.cpp) ---------------------------------------------
+// Starts SDL's game controllers; where they cannot start there is simply no
+// gamepad.
+void gamepad_open();
+void gamepad_close();
+// Takes a game controller's event (plugged in, pulled out, a button, the
+// stick): true when the event was one.
+bool gamepad_event(const SDL_Event& event);
+// True while a button or the stick of a gamepad holds the PC-98 key.
+bool gamepad_holds(int code);
+// Every gamepad's keys up, as the machine's were (the window lost the focus).
+void gamepad_forget_held();
+// The test gamepad (sdl_virtual_gamepad.cpp): with KADRIX_VIRTUAL_GAMEPAD
+// naming a file, SDL's virtual joystick is plugged in, pulled out and
+// worked by the lines appended to that file ("attach", "press a",
+// "release dpup", "axis lefty -32768", "detach").
+void virtual_gamepad_open();
+// Carries out the lines added to the file since the last look.
+void virtual_gamepad_pump();
+
 // --- time (sdl_timing.cpp) ------------------------------------------------
 // The window gained or lost the focus: away from it, the game's time stands
 // still and the sound falls silent.
@@ -103,6 +135,8 @@ void input_open();
 void input_pump();
 // The PC-98 key of a physical key, or -1 for keys the machine does not have.
 int input_key_code(SDL_Scancode scancode);
+// True while a physical key of the keyboard holds the PC-98 key.
+bool keyboard_holds(int code);
 
 // --- the terminal, where there is no display (sdl_host.cpp) -------------
 // Queues what the player types on the terminal: a typed line while the game

@@ -4,7 +4,8 @@
 // with a window key; the game's own options still come only from its
 // command line.
 //
-// The file is a few "key = value" lines under [window], [sound] and [keys];
+// The file is a few "key = value" lines under [window], [sound], [keys] and
+// [gamepad];
 // "#" starts a comment. A line that cannot be used is named on the terminal
 // and its setting keeps the default, the rest of the file still counts; a
 // missing file gives the defaults without a word. The file is written whole,
@@ -29,6 +30,11 @@
 namespace {
 
 constexpr int MOST_SCALE = 32;
+constexpr const char* GAME_KEY_NAMES =
+    "ESC SPACE RETURN UP DOWN LEFT RIGHT KP8 KP4 KP6 KP2 SHIFT STOP";
+constexpr const char* PAD_BUTTON_NAMES =
+    "a b x y back start guide leftshoulder rightshoulder leftstick rightstick dpup dpdown "
+    "dpleft dpright";
 constexpr size_t MOST_LINE_BYTES = 1024;
 
 struct GameKey {
@@ -56,8 +62,26 @@ constexpr std::array<GameKey, 13> GAME_KEYS{{
 }};
 
 // The keys the window keeps for itself, whatever the file says.
-constexpr std::array<SDL_Scancode, 5> WINDOW_KEYS{
-    {SDL_SCANCODE_F7, SDL_SCANCODE_F8, SDL_SCANCODE_F9, SDL_SCANCODE_F10, SDL_SCANCODE_F11}};
+constexpr std::array<SDL_Scancode, 6> WINDOW_KEYS{{SDL_SCANCODE_F7, SDL_SCANCODE_F8,
+                                                   SDL_SCANCODE_F9, SDL_SCANCODE_F10,
+                                                   SDL_SCANCODE_F11, SDL_SCANCODE_PRINTSCREEN}};
+
+// The gamepad's buttons of the game keys, out of the box.
+struct PadButton {
+  SDL_GameControllerButton button;
+  int code;
+};
+constexpr std::array<PadButton, 9> PAD_BUTTONS{{
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, KEY_UP},
+    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, KEY_DOWN},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, KEY_LEFT},
+    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, KEY_RIGHT},
+    {SDL_CONTROLLER_BUTTON_A, KEY_RETURN},
+    {SDL_CONTROLLER_BUTTON_B, KEY_ESC},
+    {SDL_CONTROLLER_BUTTON_X, KEY_SHIFT},
+    {SDL_CONTROLLER_BUTTON_Y, KEY_SPACE},
+    {SDL_CONTROLLER_BUTTON_BACK, KEY_STOP},
+}};
 
 DesktopSettings current;
 // What the file makes of every physical key: a PC-98 key code, -1 for a
@@ -66,6 +90,10 @@ std::array<int16_t, SDL_NUM_SCANCODES> binding{};
 bool bindings_active = false;
 // The game keys the file names: only they are written back.
 std::array<bool, GAME_KEYS.size()> named_in_file{};
+// The PC-98 key of every gamepad button, or -1; and the game keys the
+// file names in [gamepad].
+std::array<int16_t, SDL_CONTROLLER_BUTTON_MAX> pad_binding{};
+std::array<bool, GAME_KEYS.size()> pad_named_in_file{};
 std::string folder;
 std::string file_path;
 bool write_failed_said = false;
@@ -74,6 +102,13 @@ bool write_failed_said = false;
 struct BindingLine {
   int game_key;
   SDL_Scancode scancode;
+  int line;
+};
+
+// One line of [gamepad]: a button for a game key.
+struct PadLine {
+  int game_key;
+  SDL_GameControllerButton button;
   int line;
 };
 
@@ -140,7 +175,11 @@ bool read_number(std::string_view value, int lowest, int highest, int* out) {
   return true;
 }
 
-// Takes one "key = value" of [window] or [sound]; false when the key is
+const char* stick_name(PadStick stick) {
+  return stick == PadStick::Left ? "left" : stick == PadStick::Right ? "right" : "off";
+}
+
+// Takes one "key = value" of [window], [sound] or [gamepad]; false when the key is
 // unknown or the value does not suit it, with the reason in `why`.
 bool take_setting(std::string_view section, std::string_view key, std::string_view value,
                   std::string* why) {
@@ -175,6 +214,16 @@ bool take_setting(std::string_view section, std::string_view key, std::string_vi
   if (is("sound", "mute")) {
     *why = "mute is yes or no";
     return read_yes_no(value, &s.muted);
+  }
+  if (is("gamepad", "stick")) {
+    *why = "the stick is left, right or off";
+    for (const PadStick stick : {PadStick::Left, PadStick::Right, PadStick::Off}) {
+      if (same_letters(value, stick_name(stick))) {
+        s.stick = stick;
+        return true;
+      }
+    }
+    return false;
   }
   *why = "no setting \"" + shown(key) + "\" in [" + std::string(section) + "]";
   return false;
@@ -245,8 +294,41 @@ void build_bindings(const std::vector<BindingLine>& lines) {
   }
 }
 
+// The gamepad's bindings from the [gamepad] lines, as build_bindings makes
+// the keyboard's: a game key named there has only the buttons given to it,
+// a button serves one game key, and a game key left with no button at all
+// keeps its buttons of the box.
+void build_pad_bindings(const std::vector<PadLine>& lines) {
+  pad_binding.fill(-1);
+  pad_named_in_file.fill(false);
+  for (const PadButton& b : PAD_BUTTONS) pad_binding[b.button] = static_cast<int16_t>(b.code);
+  const auto out_of_box = pad_binding;
+  for (const PadLine& b : lines) pad_named_in_file[b.game_key] = true;
+  for (int16_t& code : pad_binding) {
+    if (code >= 0 && pad_named_in_file[game_key_of_code(code)]) code = -1;
+  }
+  std::array<int, GAME_KEYS.size()> count{};
+  for (const PadLine& b : lines) {
+    const int holder = game_key_of_code(pad_binding[b.button]);
+    if (holder == b.game_key) continue;
+    if (holder >= 0) {
+      complain(b.line, std::string("\"") + SDL_GameControllerGetStringForButton(b.button) +
+                           "\" is already " + GAME_KEYS[holder].name + "'s; this line is left out");
+      continue;
+    }
+    pad_binding[b.button] = static_cast<int16_t>(GAME_KEYS[b.game_key].code);
+    ++count[b.game_key];
+  }
+  for (size_t button = 0; button < pad_binding.size(); ++button) {
+    const int k = game_key_of_code(out_of_box[button]);
+    if (k >= 0 && count[k] == 0 && pad_binding[button] == -1)
+      pad_binding[button] = out_of_box[button];
+  }
+}
+
 // Reads the lines of the file into the settings and the binding lines.
-void read_lines(std::FILE* in, std::vector<BindingLine>* bindings) {
+void read_lines(std::FILE* in, std::vector<BindingLine>* bindings,
+                std::vector<PadLine>* pad_lines) {
   std::string section;
   std::string text;
   int line = 0;
@@ -271,9 +353,11 @@ void read_lines(std::FILE* in, std::vector<BindingLine>* bindings) {
     if (l.front() == '[') {
       std::string name(trim(l.substr(1, l.size() - (l.back() == ']' ? 2 : 1))));
       for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      if (l.back() != ']' || (name != "window" && name != "sound" && name != "keys")) {
+      if (l.back() != ']' ||
+          (name != "window" && name != "sound" && name != "keys" && name != "gamepad")) {
         complain(line, "no section \"" + shown(l) +
-                           "\" (there are [window], [sound] and [keys]); its lines are left out");
+                           "\" (there are [window], [sound], [keys] and [gamepad]); its lines "
+                           "are left out");
         section = "?";
       } else {
         section = name;
@@ -289,13 +373,25 @@ void read_lines(std::FILE* in, std::vector<BindingLine>* bindings) {
       complain(line, "\"" + shown(l) + "\" is not \"key = value\"; it is left out");
     } else if (section == "?") {
       // Already named with its section.
+    } else if (section == "gamepad" && !same_letters(key, "stick")) {
+      const int game_key = game_key_named(key);
+      const SDL_GameControllerButton button =
+          SDL_GameControllerGetButtonFromString(std::string(value).c_str());
+      if (game_key < 0) {
+        complain(line, "no game key \"" + shown(key) + "\" (there are " + GAME_KEY_NAMES +
+                           "); it is left out");
+      } else if (button == SDL_CONTROLLER_BUTTON_INVALID) {
+        complain(line, "no gamepad button named \"" + shown(value) + "\" (" + PAD_BUTTON_NAMES +
+                           "); " + GAME_KEYS[game_key].name + " keeps its other buttons");
+      } else {
+        pad_lines->push_back(PadLine{game_key, button, line});
+      }
     } else if (section == "keys") {
       const int game_key = game_key_named(key);
       const SDL_Scancode scancode = SDL_GetScancodeFromName(std::string(value).c_str());
       if (game_key < 0) {
-        complain(line, "no game key \"" + shown(key) +
-                           "\" (there are ESC SPACE RETURN UP DOWN LEFT RIGHT KP8 KP4 KP6 KP2 "
-                           "SHIFT STOP); it is left out");
+        complain(line, "no game key \"" + shown(key) + "\" (there are " + GAME_KEY_NAMES +
+                           "); it is left out");
       } else if (scancode == SDL_SCANCODE_UNKNOWN) {
         complain(line, "no key named \"" + shown(value) + "\"; " + GAME_KEYS[game_key].name +
                            " keeps its other keys");
@@ -378,6 +474,27 @@ std::string settings_text() {
               SDL_GetScancodeName(static_cast<SDL_Scancode>(sc)) + "\n";
     }
   }
+  text += std::string(
+              "\n"
+              "[gamepad]\n"
+              "# the stick that moves like the cursor keys: left, right or off\n"
+              "stick = ") +
+          stick_name(s.stick) +
+          "\n"
+          "# GAME KEY = a button (a b x y back start guide leftshoulder rightshoulder\n"
+          "# leftstick rightstick dpup dpdown dpleft dpright), one line each. Out of\n"
+          "# the box the D-pad is UP DOWN LEFT RIGHT, a RETURN, b ESC, x SHIFT,\n"
+          "# y SPACE and back STOP; a game key named here has only the buttons\n"
+          "# given here.\n";
+  for (size_t k = 0; k < GAME_KEYS.size(); ++k) {
+    if (!pad_named_in_file[k]) continue;
+    for (size_t button = 0; button < pad_binding.size(); ++button) {
+      if (pad_binding[button] != GAME_KEYS[k].code) continue;
+      text += std::string(GAME_KEYS[k].name) + " = " +
+              SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(button)) +
+              "\n";
+    }
+  }
   return text;
 }
 
@@ -393,6 +510,7 @@ void settings_load() {
   folder.clear();
   file_path.clear();
   build_bindings({});
+  build_pad_bindings({});
   char* pref = SDL_GetPrefPath("", "kadrix");
   if (pref == nullptr) {
     host_terminal(2, std::string("KADRIX: no folder for the settings (") + SDL_GetError() +
@@ -411,18 +529,21 @@ void settings_load() {
     return;
   }
   std::vector<BindingLine> bindings;
-  read_lines(in, &bindings);
+  std::vector<PadLine> pad_lines;
+  read_lines(in, &bindings, &pad_lines);
   const bool failed = std::ferror(in) != 0;
   const int error = errno;
   std::fclose(in);
   if (failed) {
     current = DesktopSettings{};
     build_bindings({});
+    build_pad_bindings({});
     host_terminal(2, "KADRIX: cannot read " + file_path + ": " + std::strerror(error) +
                          "; the defaults are used\n");
     return;
   }
   build_bindings(bindings);
+  build_pad_bindings(pad_lines);
 }
 
 void settings_save() {
@@ -454,4 +575,9 @@ bool is_game_key(SDL_Scancode scancode) { return game_key_of(scancode) >= 0; }
 int bound_key(SDL_Scancode scancode) {
   if (!bindings_active || scancode < 0 || scancode >= SDL_NUM_SCANCODES) return KEY_AS_LAID_OUT;
   return binding[scancode];
+}
+
+int pad_button_key(int button) {
+  if (button < 0 || button >= SDL_CONTROLLER_BUTTON_MAX) return -1;
+  return pad_binding[static_cast<size_t>(button)];
 }

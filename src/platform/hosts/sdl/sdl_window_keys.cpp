@@ -1,8 +1,9 @@
 // The keys that belong to the window, not to the game: full screen
 // (Alt+Enter, F11), the window's size (Ctrl and + or -), the 4:3 picture
-// (F10), the volume (F7 down, F8 up), mute (M while the game plays,
-// Ctrl+M anywhere) and the recording of the game so far (F9). The keyboard
-// code asks here first; a key taken here never reaches the machine.
+// (F10), the volume (F7 down, F8 up), mute (M while the game plays, Ctrl+M
+// anywhere), the recording of the game so far (F9) and the screenshot
+// (PrintScreen, where the PC-98 had COPY). The keyboard code asks here
+// first; a key taken here never reaches the machine.
 //
 // M is a letter, and where the game waits for a key (the name prompt, the
 // title, the ranking, a dialog, the panic screen) it is the game's: a name
@@ -53,6 +54,9 @@ bool take_key(const SDL_KeyboardEvent& event) {
     return true;
   }
   switch (key.scancode) {
+    case SDL_SCANCODE_PRINTSCREEN:
+      if (first) screenshot_take();
+      return true;
     case SDL_SCANCODE_F10:
       if (first) video_toggle_aspect();
       return true;

@@ -41,13 +41,21 @@
 #include <string_view>
 
 // --- for the hosts ---------------------------------------------------------
+// The journal of a whole run is kept in memory (a game's file starts at the
+// program's start): at 5 to 10 KB a minute of play, 16 MB are days of play.
+// Where the pages are taken from the system only as the journal reaches
+// them that costs nothing; a host with little memory (the browser) asks for
+// less. A full journal stops recording, and says so.
+constexpr size_t JOURNAL_ARENA_BYTES = size_t{16} << 20;
 // Records every game from now on into its own file in `folder` (made when
 // missing), named by the time the game starts: "YYYYMMDD-HHMMSS.rec", and
 // "YYYYMMDD-HHMMSS-SCORE-NAME.rec" once it has entered the ranking. argv[1..]
 // are the game's arguments, for the header.
-void journal_record_games(const char* folder, int argc, const char* const* argv);
+void journal_record_games(const char* folder, int argc, const char* const* argv,
+                          size_t arena_bytes = JOURNAL_ARENA_BYTES);
 // Records the whole run into the file `path`, written when the run ends.
-void journal_record_run(const char* path, int argc, const char* const* argv);
+void journal_record_run(const char* path, int argc, const char* const* argv,
+                        size_t arena_bytes = JOURNAL_ARENA_BYTES);
 // Writes the journal of the game in progress so far (the desktop's F9).
 void journal_save_now();
 // The program ends (`how`: "exit 0", "closed", ...): the game in progress is

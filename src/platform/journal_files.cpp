@@ -22,11 +22,6 @@
 namespace journal {
 namespace {
 
-// The journal of a whole run is kept in memory (a game's file starts at the
-// program's start). At about 4 KB a minute of play this is days of play; the
-// pages are taken from the system only as the journal reaches them.
-constexpr size_t ARENA_SIZE = size_t{16} << 20;
-
 void say(int stream, const std::string& text) { host_terminal(stream, text); }
 
 void report_failure(const std::string& what, const std::string& path, int error) {
@@ -71,15 +66,16 @@ std::string escaped_arguments(int argc, const char* const* argv) {
   return out;
 }
 
-void start(const char* place, bool games_mode, int argc, const char* const* argv) {
+void start(const char* place, bool games_mode, int argc, const char* const* argv,
+           size_t arena_bytes) {
   journal_stop();
   recorder.on = true;
   recorder.games_mode = games_mode;
   recorder.place = place;
   recorder.arguments = escaped_arguments(argc, argv);
   recorder.header.reserve(4096 + recorder.arguments.size());
-  recorder.arena.reset(new char[ARENA_SIZE]);
-  recorder.capacity = ARENA_SIZE;
+  recorder.arena.reset(new char[arena_bytes]);
+  recorder.capacity = arena_bytes;
   forget_reads();
 }
 
@@ -105,7 +101,7 @@ void build_header(int number, const char* started) {
   const Claim& claim = recorder.claim;
   if (claim.known && claim.game == number) {
     h += "# ranking ";
-    put_claim(claim, [&h](std::string_view piece) { h.append(piece); });
+    put_claim(claim, [](std::string_view piece) { recorder.header.append(piece); });
     h += "\n";
   }
 }
@@ -244,12 +240,13 @@ void close_game_file(std::string_view how) {
 
 using journal::recorder;
 
-void journal_record_games(const char* folder, int argc, const char* const* argv) {
-  journal::start(folder, true, argc, argv);
+void journal_record_games(const char* folder, int argc, const char* const* argv,
+                          size_t arena_bytes) {
+  journal::start(folder, true, argc, argv, arena_bytes);
 }
 
-void journal_record_run(const char* path, int argc, const char* const* argv) {
-  journal::start(path, false, argc, argv);
+void journal_record_run(const char* path, int argc, const char* const* argv, size_t arena_bytes) {
+  journal::start(path, false, argc, argv, arena_bytes);
 }
 
 namespace {

@@ -26,7 +26,9 @@ set(KADRIX_NATIVE_ONLY_TESTS_kadrix_shell_tests
   */Usage.ShowsHowToStartAndEndsWithStatusZero/*)
 set(KADRIX_NATIVE_ONLY_TESTS_kadrix_tools_tests
   KeyboardPlay.SixHoursOfPlayKeepNoMoreMemoryThanOneMinute
-  HeadlessDump.APictureCutShortByAFullDiskLeavesTheOldOne)
+  HeadlessDump.APictureCutShortByAFullDiskLeavesTheOldOne
+  RecordingFiles.ARecordingThatCannotBeWrittenIsSaidAndTheGameGoesOn
+  RecordingFiles.F9WritesTheGameSoFarAndItsReplayStopsThere)
 set(KADRIX_NATIVE_ONLY_TESTS_kadrix_round_tests
   Checks.*
   Checks/*)

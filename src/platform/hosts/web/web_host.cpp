@@ -18,8 +18,8 @@
 
 int main(int argc, char** argv) {
   // Every game is recorded beside the player's files, in the browser's
-  // storage with them.
-  journal_record_games("KADRIX.REC", argc, argv);
+  // storage with them; the page's memory holds a journal of hours of play.
+  journal_record_games("KADRIX.REC", argc, argv, size_t{2} << 20);
   const int status = kadrix_main(argc, argv);
   journal_end("exit " + std::to_string(status));
   host_exit(status);

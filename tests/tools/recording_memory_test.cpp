@@ -38,13 +38,36 @@ class Counting : public InputSource {
 // The program's allocation functions, replaced so that they can be counted;
 // they take their memory from malloc, and give it back to free.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
+namespace {
+
+void* counted_allocation(std::size_t size) noexcept {
   if (counting) ++allocations;
-  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+  return std::malloc(size != 0 ? size : 1);
+}
+
+void* allocation_or_throw(std::size_t size) {
+  if (void* p = counted_allocation(size)) return p;
   throw std::bad_alloc();
 }
+
+}  // namespace
+
+// Every form the library may use, so that each block is given back as it
+// was taken.
+void* operator new(std::size_t size) { return allocation_or_throw(size); }
+void* operator new[](std::size_t size) { return allocation_or_throw(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return counted_allocation(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return counted_allocation(size);
+}
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 TEST(RecordingMemory, AGamePlayedAndRecordedAllocatesNothingFromFrameToFrame) {
   // Along the start block's top row and back, a tap every 300 ms for a

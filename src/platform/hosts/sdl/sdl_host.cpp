@@ -133,7 +133,7 @@ int sdl_host_run(int argc, char** argv, int (*game_main)(int, char**)) {
     con_set_echo(1);
   }
   // Every game is recorded beside the game's files, to be played again.
-  journal_record_games(RECORDINGS_FOLDER, argc, argv);
+  journal_record_games(RECORDINGS_FOLDER, static_cast<int>(game_args.size()) - 1, game_args.data());
   int status = 0;
   try {
     status = game_main(static_cast<int>(game_args.size()) - 1, game_args.data());

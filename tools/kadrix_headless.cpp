@@ -13,9 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bot/bot_session.h"
 #include "headless_state_json.h"
 #include "platform/hosts/headless/headless.h"
 #include "shell/shell.h"
@@ -37,6 +39,9 @@ constexpr const char* USAGE =
     "  --tones FILE      every tone_on, tone_off and console beep: \"MS on HZ\", \"MS off\",\n"
     "                    \"MS beep\", one a line\n"
     "  --state FILE      when the run ends, every game-state variable as one JSON object\n"
+    "  --bot SEED        a bot plays, its own chance seeded by SEED; one line per game\n"
+    "  --games N         games the bot plays before it quits at the ranking (default 1)\n"
+    "  --timedemo        with --bot: no output files, and the run's speed at the end\n"
     "  --help            this text\n"
     "Script lines: \"MS down KEY...\", \"MS up KEY...\", \"MS type TEXT\"; # starts a comment.\n"
     "Keys: ESC SPACE RETURN UP DOWN LEFT RIGHT KP8 KP4 KP6 KP2 STOP SHIFT.\n"
@@ -52,6 +57,7 @@ struct Options {
   std::string tones_path;
   std::string state_path;
   std::vector<std::string> game_arguments;
+  bot::SessionOptions bot;
 };
 
 void complain(const std::string& message) {
@@ -99,6 +105,17 @@ bool parse_date(const std::string& text, int& year, int& month, int& day) {
   return day >= 1 && day <= days;
 }
 
+// The bot plays alone; a timedemo writes nothing.
+void check_bot_options(const Options& o) {
+  if (!o.bot.on && (o.bot.timedemo || o.bot.games != 1))
+    usage_error("--games and --timedemo need --bot");
+  if (o.bot.on && !o.script_path.empty()) usage_error("--bot and --script both give the keys");
+  if (o.bot.timedemo && (!o.end_prefix.empty() || !o.tones_path.empty() || !o.state_path.empty() ||
+                         !o.config.snaps.empty())) {
+    usage_error("--timedemo writes no files: no --snap, --end, --tones or --state");
+  }
+}
+
 Options parse_options(int argc, char** argv) {
   Options options;
   int i = 1;
@@ -123,9 +140,14 @@ Options parse_options(int argc, char** argv) {
       std::fputs(USAGE, stdout);
       std::exit(0);
     }
+    if (option == "--timedemo" && !has_value) {
+      options.bot.timedemo = true;
+      continue;
+    }
     const bool known = option == "--script" || option == "--clock" || option == "--date" ||
                        option == "--dir" || option == "--until" || option == "--snap" ||
-                       option == "--end" || option == "--tones" || option == "--state";
+                       option == "--end" || option == "--tones" || option == "--state" ||
+                       option == "--bot" || option == "--games";
     if (!known) usage_error("unknown option " + option);
     if (!has_value) {
       if (i + 1 >= argc) usage_error(option + " needs a value");
@@ -158,6 +180,17 @@ Options parse_options(int argc, char** argv) {
       options.config.snaps.push_back({number, value.substr(colon + 1)});
     } else if (option == "--end") {
       options.end_prefix = value;
+    } else if (option == "--bot" || option == "--games") {
+      if (!parse_integer(value, false, number) || (option == "--games" && number < 1)) {
+        usage_error(option + " wants a whole number" + (option == "--games" ? " from 1: " : ": ") +
+                    value);
+      }
+      if (option == "--bot") {
+        options.bot.on = true;
+        options.bot.seed = static_cast<uint64_t>(number);
+      } else {
+        options.bot.games = number;
+      }
     } else if (option == "--tones") {
       options.tones_path = value;
     } else {
@@ -165,6 +198,7 @@ Options parse_options(int argc, char** argv) {
     }
   }
   for (; i < argc; ++i) options.game_arguments.emplace_back(argv[i]);
+  check_bot_options(options);
   return options;
 }
 
@@ -238,8 +272,14 @@ int main(int argc, char** argv) {
 
   // The tone log grows with every note: kept only when it is asked for.
   options.config.keep_tones = !options.tones_path.empty();
+  std::unique_ptr<bot::Session> bot_session;
+  if (options.bot.on) {
+    bot_session = std::make_unique<bot::Session>(options.bot);
+    bot_session->attach(options.config);
+  }
   const headless::Result result =
       headless::run(options.config, [&] { return kadrix_main(game_argc, game_argv.data()); });
+  if (bot_session) bot_session->report(result);
 
   bool written = true;
   for (const std::string& prefix : result.failed_dumps) {

@@ -1,0 +1,48 @@
+// The bot's session in kadrix-headless.
+#include "bot/bot_session.h"
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+namespace bot {
+
+std::string timedemo_line(int64_t virtual_ms, double wall_s, long rss_kb) {
+  const double virtual_s = static_cast<double>(virtual_ms) / 1000.0;
+  const double ratio = wall_s > 0 ? virtual_s / wall_s : 0.0;
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "timedemo: %.1f virtual s in %.3f wall s = %.0f x real time, peak RSS %ld KB",
+                virtual_s, wall_s, ratio, rss_kb);
+  return text;
+}
+
+long peak_rss_kb() {
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+  return usage.ru_maxrss;  // kilobytes on Linux
+}
+
+Session::Session(const SessionOptions& options) : options_(options) {
+  BotConfig config;
+  config.seed = options.seed;
+  config.games = static_cast<int>(options.games);
+  config.out = stdout;
+  bot_ = std::make_unique<Bot>(config);
+}
+
+void Session::attach(headless::Config& config) {
+  config.source = bot_.get();
+  started_ = std::chrono::steady_clock::now();
+}
+
+void Session::report(const headless::Result& result) const {
+  bot_->print_total();
+  if (!options_.timedemo) return;
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  std::printf("%s\n", timedemo_line(result.end_ms, wall, peak_rss_kb()).c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace bot

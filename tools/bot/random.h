@@ -1,0 +1,25 @@
+// The bot's own chance, apart from the game's: a 64-bit generator seeded by
+// the bot's seed, so that one seed always plays the same games.
+#pragma once
+#include <cstdint>
+
+namespace bot {
+
+class Random {
+ public:
+  explicit Random(uint64_t seed = 1) : state_(seed * 0x9E3779B97F4A7C15ull + 1) {}
+  // splitmix64.
+  uint64_t next() {
+    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  // 0 to n - 1.
+  int below(int n) { return n <= 1 ? 0 : static_cast<int>(next() % static_cast<uint64_t>(n)); }
+
+ private:
+  uint64_t state_;
+};
+
+}  // namespace bot

@@ -8,6 +8,12 @@
 // round, and at the ranking plays again until its games are done, then
 // quits with ESC. Each game it finishes is one line of its report.
 //
+// In play it acts once a frame, in the frame's wait: the step the game has
+// just sensed is done by then, so the bot picks the step after it and holds
+// its key. It walks the claimed network to where a cut starts, cuts, and
+// plans again; a cut that grows unsafe on the way is turned home by the
+// shortest way back.
+//
 //   bot::Bot player({.seed = 7, .games = 20, .out = stdout});
 //   headless::Config config;
 //   config.source = &player;
@@ -18,6 +24,7 @@
 #include <cstdio>
 #include <string>
 
+#include "deaths.h"
 #include "enemy_tracker.h"
 #include "field.h"
 #include "planner.h"
@@ -36,19 +43,18 @@ struct Tally {
   int rounds = 0;
   int clears = 0;
   int deaths = 0;
-  int frame = 0;  // stepped towards the frame
-  int enemy = 0;  // the enemy ran into the player, or the player into it
-  int spark = 0;  // a spark ran into the player or the line
-  int line = 0;   // stepped towards a spark's line
-  int cut = 0;    // the enemy ran into the line being cut
+  int frame = 0;
+  int enemy = 0;
+  int spark = 0;
+  int line = 0;
+  int cut = 0;
   Tally& operator+=(const Tally& other);
+  void count(Death death);
 };
 
-// "game N: score S level L rounds R clears C deaths D (frame F enemy E spark
-// K line T cut U)", or with "total:" for the label.
+// "LABEL score S level L rounds R clears C deaths D (frame F enemy E spark K
+// line T cut U)"; the label is "game N:" or "total:".
 std::string format_tally(const std::string& label, const Tally& tally);
-
-enum class Death { Frame, Enemy, Spark, Line, Cut };
 
 struct BotConfig {
   uint64_t seed = 1;
@@ -63,11 +69,11 @@ class Bot : public InputSource {
   int64_t next_typed(int64_t now_ms) override;
 
   const Tally& total() const { return total_; }
-  int games_done() const { return total_.games; }
   void print_total() const;
 
  private:
   enum class Answer { None, Name, Space, Esc };
+  enum class Phase { None, Walk, Cut };
   struct Outcome {
     Node next;
     bool cutting = false;
@@ -76,10 +82,13 @@ class Bot : public InputSource {
     bool dies = false;
   };
 
-  void answer(int64_t now_ms);
+  // Screens and rounds (bot.cpp).
+  void answer();
   void begin_round();
   void end_round();
   void finish_game();
+
+  // Play (bot_play.cpp).
   void play_frame();
   bool find_player();
   Outcome foresee(Node from, bool cutting, int dir) const;
@@ -87,10 +96,11 @@ class Bot : public InputSource {
   int choose_on_network(Node at);
   int choose_while_cutting(Node at);
   int begin_cut(Node at);
+  int way_out(Node at);
   bool plan_from(Node at);
   int plan_nodes(Node* out) const;
-  bool plan_still_safe(Node at);
-  bool clear_still_worth(Node at);
+  bool plan_still_safe();
+  bool clear_still_worth();
   double risk_limit() const;
   int level_guess() const;
   bool cut_still_safe(Node at, int remaining);
@@ -98,8 +108,6 @@ class Bot : public InputSource {
   bool reroute(Node at);
   int idle_step(Node at);
   void hold(int dir);
-  Death classify_death() const;
-  Death step_death(Node from, int dir) const;
 
   BotConfig config_;
   Random rng_;
@@ -115,32 +123,30 @@ class Bot : public InputSource {
   int64_t frame_wait_ms_ = -1;
   bool in_round_ = false;
 
-  // The player and the key held.
-  Node player_;
-  bool cutting_ = false;
-  int held_ = DIR_NONE;
-  int pending_ = DIR_NONE;  // the step the game sensed for this frame
+  // The player and the keys.
+  Node player_;             // where the step sensed this frame leaves it
+  bool cutting_ = false;    // and whether it is cutting then
+  int held_ = DIR_NONE;     // the direction key held
+  int pending_ = DIR_NONE;  // the step the game senses next
   int missed_frames_ = 0;
   int idle_frames_ = 0;
   int last_idle_ = DIR_NONE;
-  bool step_death_known_ = false;  // the step sensed this frame runs into death
+  bool step_kills_ = false;  // the step sensed this frame runs into death
   Death step_death_ = Death::Frame;
   Node line_[MAX_STEPS];  // the nodes of the line being cut
   int line_count_ = 0;
 
   // What it intends.
-  enum class Phase { None, Walk, Cut };
   Phase phase_ = Phase::None;
   Plan plan_;
   int step_ = 0;
   int frames_since_plan_ = 0;
-  int replan_after_ = 0;
   int frames_since_screen_ = 0;
-  int stuck_frames_ = 0;  // since the last safe capture was found
+  int replan_after_ = 0;
+  int stuck_frames_ = 0;  // without a safe capture
   int waited_ = 0;
-  int attempts_ = 0;
-  bool giving_up_ = false;
   int trapped_frames_ = 0;
+  bool giving_up_ = false;
 
   EnemyTracker tracker_;
   Reach reach_;

@@ -28,7 +28,7 @@ constexpr int TRUSTED_WALK = 8;
 constexpr int WALL_VALUE = 24;
 // The most inner steps the search of captures takes in one plan; the ways
 // out with most time are looked at first.
-constexpr int WORK_LIMIT = 60000;
+constexpr int WORK_LIMIT = 25000;
 
 int next_id(int id, int dir) { return id + STEP_X[dir] + STEP_Y[dir] * NODES_X; }
 int left_of(int dir) { return (dir + 3) & 3; }
@@ -119,6 +119,7 @@ int wall_arms(int i, int j, int dir, int arms) {
 
 void Planner::read_screen(Node player, int player_colour, const Node* line, int line_count) {
   region_ = -1;
+  walk_ready_ = false;
   const uint8_t* pixels = plane();
   for (int j = 0; j < NODES_Y; ++j) {
     const uint8_t* row = pixels + node_py(j) * GFX_WIDTH + NODE_X0;
@@ -203,6 +204,10 @@ bool Planner::mid_stretch(int id, int dir) const {
 }
 
 void Planner::walk_from(Node from) {
+  // The walks of one reading of the screen from one place are the same.
+  if (walk_ready_ && walk_start_ == from) return;
+  walk_ready_ = true;
+  walk_start_ = from;
   std::fill(std::begin(walk_dist_), std::end(walk_dist_), static_cast<uint16_t>(0xFFFF));
   walk_count_ = 0;
   const int start = node_id(from.i, from.j);
@@ -407,7 +412,11 @@ bool Planner::plan_capture(Node from, Random& rng, Plan& out) {
     }
   }
 
-  // A closer look at the kept ones: what the fill would really take.
+  // A closer look at the kept ones: what the fill would really take. Of the
+  // straight cuts, only the two with most time to spare.
+  std::sort(extra_, extra_ + extra_count_,
+            [](const Shape& x, const Shape& y) { return x.slack > y.slack; });
+  extra_count_ = std::min(extra_count_, 2);
   const Shape* chosen = nullptr;
   int chosen_score = 0;
   int chosen_value = 0;
@@ -529,16 +538,19 @@ bool Planner::plan_clear(Node from, Random& rng, Risk& risk, int level, double m
     }
   }
 
-  const Shape* chosen = nullptr;
-  double chosen_risk = max_risk;
+  // The chance of dying first, which is quick to find; then, from the
+  // least, whether the cut really shuts the enemy in.
+  struct Weighed {
+    const Shape* shape;
+    double risk;
+  };
+  Weighed weighed[2 * KEEP];
+  int weighed_count = 0;
   for (int list = 0; list < 2; ++list) {
-    Shape* shapes = list == 0 ? best_ : extra_;
+    const Shape* shapes = list == 0 ? best_ : extra_;
     const int count = list == 0 ? best_count_ : extra_count_;
     for (int k = 0; k < count; ++k) {
       const Shape& s = shapes[k];
-      int value = 0;
-      bool clears = false;
-      if (!evaluate(s, value, clears) || !clears) continue;
       Steps steps;
       shape_steps(s, steps);
       risk.begin();
@@ -548,10 +560,23 @@ bool Planner::plan_clear(Node from, Random& rng, Risk& risk, int level, double m
         risk.add(n, s.walk + m + 1);
       }
       const double p = risk.death_chance(*tracker_, s.walk + s.steps, level, rng, RISK_TRIALS);
-      if (p < chosen_risk || (chosen == nullptr && p <= chosen_risk)) {
-        chosen = &s;
-        chosen_risk = p;
-      }
+      if (p <= max_risk) weighed[weighed_count++] = {&s, p};
+    }
+  }
+  const Shape* chosen = nullptr;
+  double chosen_risk = 1;
+  while (weighed_count > 0 && chosen == nullptr) {
+    int least = 0;
+    for (int k = 1; k < weighed_count; ++k) {
+      if (weighed[k].risk < weighed[least].risk) least = k;
+    }
+    const Weighed w = weighed[least];
+    weighed[least] = weighed[--weighed_count];
+    int value = 0;
+    bool clears = false;
+    if (evaluate(*w.shape, value, clears) && clears) {
+      chosen = w.shape;
+      chosen_risk = w.risk;
     }
   }
   if (chosen == nullptr) return false;
@@ -657,7 +682,6 @@ int Planner::region_size() {
 // pocket is the rest of the enemy's region. The cut clears the level when
 // every possible head is in the pocket.
 bool Planner::evaluate(const Shape& s, int& value, bool& clears) {
-  const int region = region_size();
   generation_ += 3;
   const uint32_t arm_mark = generation_;
   const uint32_t side_mark[2] = {generation_ + 1, generation_ + 2};
@@ -739,12 +763,11 @@ bool Planner::evaluate(const Shape& s, int& value, bool& clears) {
   if (strip[done]) {
     // The side that ran out is the outside; the pocket is the rest.
     clears = heads_in_done == 0;
-    value = region - size;
+    value = region_size() - size;
   } else {
     clears = heads_in_done == tracker_->count();
     value = size;
   }
-  if (clears) value = region;
   return true;
 }
 
@@ -756,6 +779,7 @@ bool Planner::escape(Node from, const Node* done, int done_count, Steps& out) {
 
   // Nearest ways back first; of the first few, the one that stays furthest
   // ahead of the enemy.
+  walk_ready_ = false;
   std::fill(std::begin(walk_dist_), std::end(walk_dist_), static_cast<uint16_t>(0xFFFF));
   walk_count_ = 0;
   const int start = node_id(from.i, from.j);

@@ -124,6 +124,8 @@ class Planner {
   uint8_t walk_dir_[NODE_COUNT];
   int walk_order_[NODE_COUNT];
   int walk_count_ = 0;
+  bool walk_ready_ = false;
+  Node walk_start_;
 
   // The ways out of the network a capture may take.
   struct Start {

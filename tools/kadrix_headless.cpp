@@ -253,6 +253,15 @@ int main(int argc, char** argv) {
     return STATUS_RUNNER_ERROR;
   }
   const std::string home = cwd.data();
+  // A timedemo leaves no files: the game's ranking goes to a folder of its own.
+  std::string scratch;
+  if (options.bot.timedemo && options.dir.empty()) {
+    scratch = options.dir = bot::make_scratch_dir();
+    if (scratch.empty()) {
+      complain(std::string("cannot make a folder for the timedemo: ") + std::strerror(errno));
+      return STATUS_RUNNER_ERROR;
+    }
+  }
   anchor(options.end_prefix, home);
   anchor(options.tones_path, home);
   anchor(options.state_path, home);
@@ -280,6 +289,7 @@ int main(int argc, char** argv) {
   const headless::Result result =
       headless::run(options.config, [&] { return kadrix_main(game_argc, game_argv.data()); });
   if (bot_session) bot_session->report(result);
+  bot::remove_scratch_dir(scratch);
 
   bool written = true;
   for (const std::string& prefix : result.failed_dumps) {

@@ -71,7 +71,8 @@ void Bot::print_total() const {
 int64_t Bot::next_typed(int64_t now_ms) {
   if (ranking_shown()) {
     if (in_round_) end_round();
-    finish_game();
+    // The ranking alone (/R) follows no game.
+    if (game_.rounds > 0) finish_game();
     answer_ = total_.games >= config_.games ? Answer::Esc : Answer::Space;
   } else if (name_asked()) {
     answer_ = Answer::Name;

@@ -157,7 +157,7 @@ int Bot::choose_on_network(Node at) {
   if (phase_ == Phase::Walk && step_ < plan_.walk.count) {
     const int dir = plan_.walk.dir[step_];
     const Outcome o = foresee(at, false, dir);
-    if (o.moves && !o.cutting && (plan_.clears || plan_still_safe())) {
+    if (o.moves && !o.cutting && (plan_.clears || giving_up_ || plan_still_safe())) {
       ++step_;
       return dir;
     }
@@ -170,7 +170,8 @@ int Bot::choose_on_network(Node at) {
     if (plan_.clears && ++waited_ < MAX_WAIT_FRAMES) return idle_step(at);
     phase_ = Phase::None;
   }
-  if (frames_since_plan_ < replan_after_) return idle_step(at);
+  // One plan a frame: a plan the screen turns down at once waits for the next.
+  if (frames_since_plan_ < std::max(replan_after_, 1)) return idle_step(at);
   if (!plan_from(at)) {
     stuck_frames_ += NOTHING_FOUND_FRAMES;
     replan_after_ = NOTHING_FOUND_FRAMES;

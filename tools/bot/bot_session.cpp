@@ -4,6 +4,10 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 namespace bot {
 
@@ -21,6 +25,21 @@ long peak_rss_kb() {
   rusage usage{};
   if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
   return usage.ru_maxrss;  // kilobytes on Linux
+}
+
+std::string make_scratch_dir() {
+  std::error_code error;
+  std::string pattern =
+      (std::filesystem::temp_directory_path(error) / "kadrix-bot-XXXXXX").string();
+  if (error) pattern = "/tmp/kadrix-bot-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  return mkdtemp(name.data()) != nullptr ? std::string(name.data()) : std::string();
+}
+
+void remove_scratch_dir(const std::string& dir) {
+  std::error_code error;
+  if (!dir.empty()) std::filesystem::remove_all(dir, error);
 }
 
 Session::Session(const SessionOptions& options) : options_(options) {

@@ -33,6 +33,11 @@ struct SessionOptions {
 std::string timedemo_line(int64_t virtual_ms, double wall_s, long peak_rss_kb);
 // The process's peak resident memory so far, in KB.
 long peak_rss_kb();
+// A new empty folder for a run that leaves no files (the game's ranking
+// goes there), or "" when none can be made.
+std::string make_scratch_dir();
+// Removes that folder with all the game wrote in it.
+void remove_scratch_dir(const std::string& dir);
 
 class Session {
  public:

@@ -104,6 +104,8 @@ class Bot : public InputSource {
   double risk_limit() const;
   int level_guess() const;
   bool cut_still_safe(Node at, int remaining);
+  bool still_as_checked() const;
+  bool checked(bool safe);
   bool nodes_safe(const Node* nodes, int count, int need);
   bool reroute(Node at);
   int idle_step(Node at);
@@ -135,6 +137,7 @@ class Bot : public InputSource {
   Death step_death_ = Death::Frame;
   Node line_[MAX_STEPS];  // the nodes of the line being cut
   int line_count_ = 0;
+  Node scratch_[2 * MAX_STEPS];  // the nodes a check looks at
 
   // What it intends.
   Phase phase_ = Phase::None;
@@ -147,6 +150,10 @@ class Bot : public InputSource {
   int waited_ = 0;
   int trapped_frames_ = 0;
   bool giving_up_ = false;
+  int frame_count_ = 0;
+  int plan_serial_ = 0;    // a new one with every plan
+  int checked_plan_ = -1;  // the plan last found safe, and when
+  int checked_frame_ = 0;
 
   EnemyTracker tracker_;
   Reach reach_;

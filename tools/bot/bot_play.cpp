@@ -33,6 +33,8 @@ constexpr int TRAPPED_FRAMES = 400;
 constexpr int TRAPPED_RETRY_FRAMES = 8;
 // Steps of margin kept while a cut runs; it was planned with more.
 constexpr int RUNNING_MARGIN = 1;
+// Frames a plan found safe goes unchecked while the enemy does as foreseen.
+constexpr int RECHECK_FRAMES = 6;
 // Steps ahead the enemy's reach is worked out for a plan.
 constexpr int PLAN_HORIZON = 400;
 
@@ -47,6 +49,7 @@ Node step(Node n, int dir) { return {n.i + STEP_X[dir], n.j + STEP_Y[dir]}; }
 void Bot::play_frame() {
   const Node expected = player_;
   if (!find_player()) return;
+  ++frame_count_;
   if (!same(player_, expected) && expected.i >= 0) {
     // Not where the last step should have left it: start afresh.
     phase_ = Phase::None;
@@ -217,17 +220,32 @@ bool Bot::plan_still_safe() {
   // when the walk is nearly done.
   const int walk = plan_.walk.count - step_;
   if (walk > trusted_walk(walk)) return true;
-  Node nodes[MAX_STEPS];
-  const int count = plan_nodes(nodes);
-  return nodes_safe(nodes, count, walk + plan_.cut.count + RUNNING_MARGIN + 1);
+  if (still_as_checked()) return true;
+  const int count = plan_nodes(scratch_);
+  return checked(nodes_safe(scratch_, count, walk + plan_.cut.count + RUNNING_MARGIN + 1));
+}
+
+// A plan found safe stays so while the enemy does as foreseen: its reach
+// only moves on by a step a frame, as the plan does. A surprise, and every
+// few frames anyway, it is looked at again.
+bool Bot::still_as_checked() const {
+  return !tracker_.surprised() && checked_plan_ == plan_serial_ &&
+         frame_count_ - checked_frame_ < RECHECK_FRAMES;
+}
+
+bool Bot::checked(bool safe) {
+  if (safe) {
+    checked_plan_ = plan_serial_;
+    checked_frame_ = frame_count_;
+  }
+  return safe;
 }
 
 bool Bot::clear_still_worth() {
   if (giving_up_) return true;
-  Node nodes[MAX_STEPS];
-  const int count = plan_nodes(nodes);
+  const int count = plan_nodes(scratch_);
   risk_.begin();
-  for (int k = 0; k < count; ++k) risk_.add(nodes[k], k + 1);
+  for (int k = 0; k < count; ++k) risk_.add(scratch_[k], k + 1);
   const double p = risk_.death_chance(tracker_, plan_.cut.count, level_guess(), rng_, RISK_TRIALS);
   return p <= risk_limit();
 }
@@ -249,6 +267,7 @@ bool Bot::plan_from(Node at) {
   reach_.compute(tracker_, PLAN_HORIZON);
   planner_.set_enemy(reach_, tracker_);
   Plan clear;
+  ++plan_serial_;
   if (planner_.plan_clear(at, rng_, risk_, level_guess(), risk_limit(), clear)) {
     plan_ = clear;
     return true;
@@ -313,15 +332,15 @@ int Bot::way_out(Node at) {
 // True while no node of the line, drawn or to come, can be looked at by the
 // enemy before the step that completes it.
 bool Bot::cut_still_safe(Node at, int remaining) {
-  Node nodes[2 * MAX_STEPS];
+  if (still_as_checked()) return true;
   int count = 0;
-  for (int k = 0; k < line_count_; ++k) nodes[count++] = line_[k];
+  for (int k = 0; k < line_count_; ++k) scratch_[count++] = line_[k];
   Node n = at;
   for (int k = step_; k < plan_.cut.count - 1; ++k) {
     n = step(n, plan_.cut.dir[k]);
-    nodes[count++] = n;
+    scratch_[count++] = n;
   }
-  return nodes_safe(nodes, count, remaining + RUNNING_MARGIN);
+  return checked(nodes_safe(scratch_, count, remaining + RUNNING_MARGIN));
 }
 
 // True when no head can look at any of the nodes within `need` steps.
@@ -363,6 +382,7 @@ bool Bot::reroute(Node at) {
   plan_.walk.clear();
   plan_.cut = steps;
   plan_.clears = false;
+  ++plan_serial_;
   return true;
 }
 

@@ -18,7 +18,9 @@ constexpr int CLEAR_VALUE = 1 << 20;
 constexpr int CLEAR_WALK = 40;
 constexpr int CLEAR_STEPS = 48;
 constexpr int CLEAR_SLACK = 4;
-constexpr int RISK_TRIALS = 64;
+// Imagined futures for a first weighing of each cut that shuts the enemy in;
+// the one chosen is weighed again, with more, at its start.
+constexpr int RISK_TRIALS = 24;
 // Steps of walking the planner counts on: beyond them the enemy could be
 // anywhere, and the cut is weighed again when the player gets there.
 constexpr int TRUSTED_WALK = 8;
@@ -28,7 +30,7 @@ constexpr int TRUSTED_WALK = 8;
 constexpr int WALL_VALUE = 24;
 // The most inner steps the search of captures takes in one plan; the ways
 // out with most time are looked at first.
-constexpr int WORK_LIMIT = 25000;
+constexpr int WORK_LIMIT = 12000;
 
 int next_id(int id, int dir) { return id + STEP_X[dir] + STEP_Y[dir] * NODES_X; }
 int left_of(int dir) { return (dir + 3) & 3; }
@@ -413,7 +415,11 @@ bool Planner::plan_capture(Node from, Random& rng, Plan& out) {
   }
 
   // A closer look at the kept ones: what the fill would really take. Of the
-  // straight cuts, only the two with most time to spare.
+  // shapes, the three that look largest; of the straight cuts, the two with
+  // most time to spare.
+  std::sort(best_, best_ + best_count_,
+            [](const Shape& x, const Shape& y) { return x.estimate > y.estimate; });
+  best_count_ = std::min(best_count_, 3);
   std::sort(extra_, extra_ + extra_count_,
             [](const Shape& x, const Shape& y) { return x.slack > y.slack; });
   extra_count_ = std::min(extra_count_, 2);
@@ -566,9 +572,15 @@ bool Planner::plan_clear(Node from, Random& rng, Risk& risk, int level, double m
   const Shape* chosen = nullptr;
   double chosen_risk = 1;
   while (weighed_count > 0 && chosen == nullptr) {
+    // The least risk, and of equal risks the quickest.
     int least = 0;
     for (int k = 1; k < weighed_count; ++k) {
-      if (weighed[k].risk < weighed[least].risk) least = k;
+      const Weighed& x = weighed[k];
+      const Weighed& y = weighed[least];
+      if (x.risk < y.risk ||
+          (x.risk == y.risk && x.shape->walk + x.shape->steps < y.shape->walk + y.shape->steps)) {
+        least = k;
+      }
     }
     const Weighed w = weighed[least];
     weighed[least] = weighed[--weighed_count];

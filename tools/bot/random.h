@@ -15,8 +15,11 @@ class Random {
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
   }
-  // 0 to n - 1.
-  int below(int n) { return n <= 1 ? 0 : static_cast<int>(next() % static_cast<uint64_t>(n)); }
+  // 0 to n - 1, from the top 32 bits scaled without a division.
+  int below(int n) {
+    if (n <= 1) return 0;
+    return static_cast<int>(((next() >> 32) * static_cast<uint64_t>(n)) >> 32);
+  }
 
  private:
   uint64_t state_;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with warnings as errors, and runs
 # every test: once in the normal build, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the file-reader fuzzers for a short while.
+# UndefinedBehaviorSanitizer, then the browser build's tests (the unit tests
+# and the headless runner under node, the page in chromium), and every
+# fuzzer for a short while.
 # Every stage runs even when an earlier one failed, so that one log tells all;
 # the exit status is 1 when anything failed.
 set -uo pipefail
@@ -20,7 +22,9 @@ failed_stages=()
 run_tests() {
   local dir=$1 status=0
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" -LE desktop | tee -a "$log" || status=1
-  if ctest --test-dir "$dir" -N -L desktop | grep -q 'Test *#'; then
+  # The list is read whole: grep -q would stop reading at the first match and
+  # leave ctest writing into a closed pipe, failing the pipeline.
+  if ctest --test-dir "$dir" -N -L desktop | grep 'Test *#' >/dev/null; then
     ctest --test-dir "$dir" --output-on-failure -L desktop --repeat until-pass:2 |
       tee -a "$log" || status=1
   fi
@@ -45,13 +49,26 @@ else
   failed_stages+=("sanitizer build")
 fi
 
+# The browser build: its unit tests under node, its runner against the
+# native one (built above), and the page in Debian's chromium.
+echo "== the browser build and its tests"
+if bash scripts/web.sh --build-only; then
+  ctest --test-dir build-web --output-on-failure -j "$jobs" -L node | tee -a "$log" ||
+    failed_stages+=("browser build's unit tests")
+  node --test tests/web/ | tee -a "$log" || failed_stages+=("browser tests")
+else
+  failed_stages+=("browser build")
+fi
+
 if [ -f fuzz/run.sh ]; then
   echo "== fuzzers"
   bash fuzz/run.sh || failed_stages+=("fuzzers")
 fi
 
-# Both test runs together, as one closing line.
+# Every test run together, as one closing line.
 awk '/tests passed, [0-9]+ tests failed out of/ { failed += $4; total += $NF }
+  /^# pass [0-9]+$/ { total += $3 }
+  /^# fail [0-9]+$/ { failed += $3; total += $3 }
   END { printf "all runs: %d passed, %d failed\n", total - failed, failed }' "$log"
 if ((${#failed_stages[@]})); then
   echo "FAILED: ${failed_stages[*]}"

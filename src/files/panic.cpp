@@ -67,7 +67,7 @@ void panic_screen() {
   con_clear();
   if (!copy_panic_text()) con_print("\nA:\\> ");
   // With STOP held the text stays up and the next frame of play ends the game.
-  if ((key_sense(12) & 0x01) != 0) return;
+  if (key_held(KEY_STOP)) return;
   // The SPACE that opened the screen goes with the rest of the typed keys.
   flush_keys();
   // Back onto the 0xFF after the text, or onto the blank after the prompt.

@@ -17,7 +17,6 @@ namespace {
 
 constexpr const char* RANKING_FILE = "KADRIX.SCR";
 constexpr RankingEntry DEFAULT_ENTRY = {"None", 0, 0, "--/--/--"};
-constexpr int KEY_CODE_ESC = 27;
 
 // Copies at most `size` bytes of `text` into a field of size + 1 bytes.
 void copy_field(char* field, int size, const char* text) {
@@ -165,5 +164,5 @@ int16_t show_ranking() {
   con_print_colour("REPLAY=SPACE    QUIT=ESC");
   con_text_colour(15);
   if (game.sound_on == 1) con_print("\a");
-  return key_get() == KEY_CODE_ESC ? 0 : 1;
+  return key_get() == CHAR_ESC ? 0 : 1;
 }

@@ -18,7 +18,6 @@ namespace {
 constexpr const char* SUSPEND_FILE = "KADRIX.DAT";
 constexpr int SUSPEND_NAME_SIZE = 10;  // the name as the game keeps it
 constexpr int KEY_CODE_RETURN = 13;
-constexpr int KEY_CODE_ESC = 27;
 
 // The dialog's texts, written here in UTF-8 and shown in Shift-JIS; they are
 // converted once, the first time the dialog opens.
@@ -39,8 +38,6 @@ const std::string& no_suspend_data() {
   static const std::string text = utf8_to_sjis("中断データがありません.\n");
   return text;
 }
-
-bool stop_held() { return (key_sense(12) & 0x01) != 0; }
 
 }  // namespace
 
@@ -94,14 +91,14 @@ int16_t suspend_dialog() {
   con_print("%s", dialog_heading().c_str());
   con_print("\x1b[0m");
   // STOP held as the dialog opens quits at once, choices unseen.
-  if (stop_held()) return 1;
+  if (key_held(KEY_STOP)) return 1;
   // The ESC that opened the dialog is still queued; it must not answer it.
   flush_keys();
   con_print("%s", dialog_choices().c_str());
   con_print("\x1b[>5l");
   const int key = key_get();
   if (key == KEY_CODE_RETURN && write_suspend_file() == 1) return 1;
-  if (key == KEY_CODE_ESC) return 1;
+  if (key == CHAR_ESC) return 1;
   con_print("\x1b[>5h");
   con_clear();
   restore_palette();

@@ -17,6 +17,9 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#elif defined(__SSE2__)
+// SSE2 on another processor, as the browser build's SIMD offers it.
+#include <emmintrin.h>
 #endif
 
 namespace {

@@ -46,8 +46,9 @@ alignas(16) uint64_t painted[GFX_HEIGHT][PAINTED_WORDS];
 uint32_t row_stamp[GFX_HEIGHT];
 uint32_t fill_number = 0;
 
-// The painted bits of columns x..x+63 of a row, bit k for column x + k.
-inline uint64_t painted_bits(const uint64_t* p, int x) {
+// The painted bits of columns x..x+63 of a row, bit k for column x + k (for
+// the 16-pixel scans; a processor without SSE2 looks at one pixel at a time).
+[[maybe_unused]] inline uint64_t painted_bits(const uint64_t* p, int x) {
   const int b = x + 64;
   const int w = b >> 6, s = b & 63;
   // Two steps for the high word, so that s == 0 shifts by 64 nowhere.

@@ -8,19 +8,30 @@
 namespace {
 
 constexpr size_t CODES = KEY_CODE_COUNT;
+constexpr size_t GROUPS = CODES / 8;
 
-// One key's state beyond "down or up".
-struct Key {
-  bool down = false;             // the finger is on it
-  bool unsensed = false;         // pressed, and the game has not sensed it yet
-  bool release_pending = false;  // up, but still shown held (unsensed, or STOP's hold)
-  bool stale = false;            // held over a flush: types nothing until pressed again
-  bool used_up = false;          // answered a question: not sensed until pressed again
-  uint32_t press = 0;            // counts the presses, to tell one press from the next
+// The keys' states beyond "down or up", a bit a key in each group's byte, so
+// that sensing a group takes a few operations.
+struct Group {
+  uint8_t down = 0;             // the finger is on it
+  uint8_t unsensed = 0;         // pressed, and the game has not sensed it yet
+  uint8_t release_pending = 0;  // up, but still shown held (unsensed, or STOP's hold)
+  uint8_t stale = 0;            // held over a flush: types nothing until pressed again
+  uint8_t used_up = 0;          // answered a question: not sensed until pressed again
 };
 
-std::array<Key, CODES> keys{};
+std::array<Group, GROUPS> groups{};
+std::array<uint32_t, CODES> presses{};  // counts each key's presses, to tell one from the next
 int64_t stop_pressed_at = 0;
+
+Group& group_of(int code) { return groups[static_cast<size_t>(code) / 8]; }
+uint8_t bit_of(int code) { return static_cast<uint8_t>(1u << (code % 8)); }
+bool is(uint8_t Group::*flag, int code) { return (group_of(code).*flag & bit_of(code)) != 0; }
+void set(uint8_t Group::*flag, int code, bool on) {
+  uint8_t& bits = group_of(code).*flag;
+  bits =
+      on ? static_cast<uint8_t>(bits | bit_of(code)) : static_cast<uint8_t>(bits & ~bit_of(code));
+}
 
 // A typed character, with the key press that typed it (code -1: none).
 struct Typed {
@@ -70,18 +81,18 @@ bool queue_char(uint8_t character, int code, uint32_t press) {
 int typed_now(int code) {
   const char letter = letter_of(code);
   // With GRPH (Alt) as well, CTRL types text on some layouts (AltGr).
-  if (letter != 0 && keys[KEY_CTRL].down && !keys[KEY_GRPH].down) return letter & 0x1F;
+  if (letter != 0 && is(&Group::down, KEY_CTRL) && !is(&Group::down, KEY_GRPH))
+    return letter & 0x1F;
   return key_char(code);
 }
 
 // A press or an auto-repeat types the key's character.
 void type_key(int code) {
-  Key& key = keys[static_cast<size_t>(code)];
   const int character = typed_now(code);
   text_owner = -1;
   next_text = TextRule::Keep;
   if (character >= 0) {
-    queue_char(static_cast<uint8_t>(character), code, key.press);
+    queue_char(static_cast<uint8_t>(character), code, presses[static_cast<size_t>(code)]);
     // With CTRL no text follows on most hosts; where one does, it is not the
     // control character's.
     next_text = letter_of(code) != 0 ? TextRule::DropAll : TextRule::DropOneByte;
@@ -92,19 +103,26 @@ void type_key(int code) {
 
 bool stop_hold_over() { return machine_ms() - stop_pressed_at >= STOP_MIN_HOLD_MS; }
 
-// What the game senses of one key, and the sensing it counts as.
-bool sense(int code) {
-  Key& key = keys[static_cast<size_t>(code)];
-  if (key.release_pending && !key.unsensed && code == KEY_STOP && stop_hold_over()) {
-    key.release_pending = false;
-  }
-  const bool held = (key.down && !key.used_up) || key.release_pending;
-  key.unsensed = false;
-  if (code != KEY_STOP) key.release_pending = false;
+// What the game senses of a group's keys (the bits in `wanted`). A tap
+// sensed now stays held until the machine's time moves on, so that every
+// sense of its frame sees it (the frame senses a group once a direction).
+uint8_t sense(int group, uint8_t wanted) {
+  Group& g = groups[static_cast<size_t>(group)];
+  const uint8_t held = static_cast<uint8_t>(((g.down & ~g.used_up) | g.release_pending) & wanted);
+  g.unsensed = static_cast<uint8_t>(g.unsensed & ~wanted);
   return held;
 }
 
 }  // namespace
+
+void key_time_passed() {
+  // The taps the game has sensed go up; STOP once its hold is over too.
+  for (size_t i = 0; i < GROUPS; ++i) {
+    Group& g = groups[i];
+    const uint8_t stop = i == KEY_STOP / 8 && !stop_hold_over() ? bit_of(KEY_STOP) : 0;
+    g.release_pending = static_cast<uint8_t>(g.release_pending & (g.unsensed | stop));
+  }
+}
 
 int key_char(int code) {
   switch (code) {
@@ -153,17 +171,13 @@ int key_char(int code) {
 
 uint8_t key_sense(int group) {
   if (group < 0 || group >= static_cast<int>(CODES / 8)) return 0;
-  uint8_t bits = 0;
-  for (int b = 0; b < 8; ++b) {
-    if (sense(group * 8 + b)) bits = static_cast<uint8_t>(bits | (1u << b));
-  }
   draining = false;
-  return bits;
+  return sense(group, 0xFF);
 }
 
 uint8_t shift_state() {
   draining = false;
-  return sense(KEY_SHIFT) ? 0x01 : 0x00;
+  return sense(KEY_SHIFT / 8, bit_of(KEY_SHIFT)) != 0 ? 0x01 : 0x00;
 }
 
 int key_get() {
@@ -171,12 +185,10 @@ int key_get() {
   const Typed typed = queue[queue_head];
   queue_head = (queue_head + 1) % KEY_QUEUE_SIZE;
   --queue_count;
-  if (!draining && valid(typed.code)) {
-    Key& key = keys[static_cast<size_t>(typed.code)];
-    if (key.down && key.press == typed.press) {
-      key.used_up = true;
-      key.unsensed = false;
-    }
+  if (!draining && valid(typed.code) && is(&Group::down, typed.code) &&
+      presses[static_cast<size_t>(typed.code)] == typed.press) {
+    set(&Group::used_up, typed.code, true);
+    set(&Group::unsensed, typed.code, false);
   }
   draining = false;
   return typed.character;
@@ -187,28 +199,26 @@ int key_hit() {
   // An empty queue is the game flushing the typed keys: the keys held now
   // type nothing more until pressed again.
   if (queue_count == 0) {
-    for (Key& key : keys) key.stale = key.stale || key.down;
+    for (Group& g : groups) g.stale = static_cast<uint8_t>(g.stale | g.down);
   }
   return queue_count != 0 ? 1 : 0;
 }
 
 void key_press(int code) {
   if (!valid(code)) return;
-  Key& key = keys[static_cast<size_t>(code)];
-  key.down = true;
-  key.unsensed = true;
-  key.release_pending = false;
-  key.stale = false;
-  key.used_up = false;
-  ++key.press;
+  set(&Group::down, code, true);
+  set(&Group::unsensed, code, true);
+  set(&Group::release_pending, code, false);
+  set(&Group::stale, code, false);
+  set(&Group::used_up, code, false);
+  ++presses[static_cast<size_t>(code)];
   if (code == KEY_STOP) stop_pressed_at = machine_ms();
   type_key(code);
 }
 
 void key_repeat(int code) {
   if (!valid(code)) return;
-  const Key& key = keys[static_cast<size_t>(code)];
-  if (!key.down || key.stale) {
+  if (!is(&Group::down, code) || is(&Group::stale, code)) {
     // A key held since before the flush, or held into the window: its
     // repeats and their text type nothing.
     text_owner = -1;
@@ -220,13 +230,14 @@ void key_repeat(int code) {
 
 void key_release(int code) {
   if (!valid(code)) return;
-  Key& key = keys[static_cast<size_t>(code)];
-  if (!key.down) return;
-  key.down = false;
-  key.stale = false;
+  if (!is(&Group::down, code)) return;
+  set(&Group::down, code, false);
+  set(&Group::stale, code, false);
   // A key that answered a question was never held for the game.
-  key.release_pending = !key.used_up && (key.unsensed || (code == KEY_STOP && !stop_hold_over()));
-  key.used_up = false;
+  set(&Group::release_pending, code,
+      !is(&Group::used_up, code) &&
+          (is(&Group::unsensed, code) || (code == KEY_STOP && !stop_hold_over())));
+  set(&Group::used_up, code, false);
   if (text_owner == code) text_owner = -1;
 }
 
@@ -238,7 +249,7 @@ size_t key_text_room(std::string_view sjis) {
   const int owner = text_owner;
   text_owner = -1;
   next_text = TextRule::Keep;
-  const uint32_t press = owner >= 0 ? keys[static_cast<size_t>(owner)].press : 0;
+  const uint32_t press = owner >= 0 ? presses[static_cast<size_t>(owner)] : 0;
   size_t taken = 0;
   while (taken < sjis.size() && queue_char(static_cast<uint8_t>(sjis[taken]), owner, press)) {
     ++taken;
@@ -258,10 +269,11 @@ void key_text(std::string_view sjis) {
 
 size_t key_queued() { return queue_count; }
 
-bool key_is_down(int code) { return valid(code) && keys[static_cast<size_t>(code)].down; }
+bool key_is_down(int code) { return valid(code) && is(&Group::down, code); }
 
 void key_reset() {
-  keys.fill(Key{});
+  groups.fill(Group{});
+  presses.fill(0);
   stop_pressed_at = 0;
   queue_head = 0;
   queue_count = 0;

@@ -15,8 +15,9 @@
 //   host reports right after. A key that types a character of its own takes
 //   the one-byte text a host may report with it (the keypad's digit, the
 //   blank of SPACE), so nothing is typed twice.
-// - A press is sensed as held at least until the game has sensed its group
-//   once: a tap shorter than a frame still counts.
+// - A press is sensed as held at least until the game has sensed it once and
+//   the machine's time has moved on: a tap shorter than a frame still counts
+//   for the whole of one frame.
 // - STOP stays held at least STOP_MIN_HOLD_MS of machine time: many keyboards
 //   send Pause/Break's press and release at once.
 // - A key held when the game flushed the typed keys types nothing more (no
@@ -122,6 +123,8 @@ constexpr int KEY_TYPES_NOTHING = -2;
 int key_char(int code);
 
 // --- for the machine and tests ---------------------------------------------
+// The machine's clock moved on: taps the game has sensed go up.
+void key_time_passed();
 // Characters waiting in the queue.
 size_t key_queued();
 // True while the physical key is down, whatever the game senses.

@@ -21,6 +21,7 @@ InputSource* input = nullptr;
 // The clock reaches `target`; the input source takes its turn there.
 void clock_to(int64_t target) {
   clock_ms = std::max(clock_ms, target);
+  key_time_passed();
   if (input != nullptr) input->at_time(clock_ms);
 }
 
@@ -46,6 +47,7 @@ void wait_ms(int ms) {
   // enters at the wait's end, as a source's input due then does.
   clock_ms += ms;
   host_wait_ms(ms);
+  key_time_passed();
   if (input != nullptr) input->at_time(clock_ms);
 }
 

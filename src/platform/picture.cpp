@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -22,7 +23,8 @@ namespace {
 // Opens a file of a new name beside `path` (PATH.PID.N.tmp) for writing and
 // puts its name in `temp`; null when none could be made.
 std::FILE* open_beside(const std::string& path, std::string& temp) {
-  static unsigned made = 0;
+  // The desktop writes its screenshots on a thread of their own.
+  static std::atomic<unsigned> made = 0;
   // A name left by an earlier run of the same process id is passed over.
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp = path + "." + std::to_string(getpid()) + "." + std::to_string(made++) + ".tmp";

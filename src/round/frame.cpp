@@ -3,6 +3,7 @@
 #include "files/files.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "round/checks.h"
 #include "round/round.h"
 #include "shell/game_state.h"
 #include "shell/shell.h"
@@ -16,10 +17,12 @@ int16_t direction_held(int pad_key, int cursor_key) {
 
 }  // namespace
 
-// Plays one round: the set-up, then frames until the round ends.
+// Plays one round: the set-up, then frames until the round ends. A build
+// with the invariant checks looks at the game before every frame.
 int16_t play_round() {
   setup_round();
-  for (;;) {
+  for (bool round_begins = true;; round_begins = false) {
+    if constexpr (CHECKS_BUILT) check_frame(round_begins);
     const int16_t result = play_frame();
     if (result >= 0) return result;
   }

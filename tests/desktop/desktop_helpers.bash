@@ -49,7 +49,7 @@ start_display() {
 start_game() {
   cd "$work" || fail "no scratch directory"
   mkdir -p -m 700 "$work/runtime"
-  env -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$work/runtime" \
+  env -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$work/runtime" XDG_DATA_HOME="$work/data" \
     DBUS_SESSION_BUS_ADDRESS="unix:path=$work/runtime/no-bus" \
     SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" \
     "$game" "$@" >"$work/out" 2>&1 &
@@ -107,16 +107,22 @@ count_colour() {
   tail -c +$((header + colours * 12 + 1)) "$screen" | od -An -v -tx4 -w4 | grep -c "$1\$"
 }
 
-# Waits until at least MIN pixels show the colour, for up to 20 s.
-wait_for_colour() {
-  local colour=$1 min=$2 what=$3 seen=0
-  for _ in $(seq 100); do
+# Waits up to SECONDS until the number of pixels showing the colour
+# compares to N as asked (-ge: at least N, -le: at most N); fails with WHAT
+# when it does not, or when the game has ended meanwhile.
+wait_for_colour_count() {
+  local colour=$1 compare=$2 n=$3 seconds=$4 what=$5 seen=0 deadline=$((SECONDS + $4))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     seen=$(count_colour "$colour")
-    [ "$seen" -ge "$min" ] && return 0
+    [ "$seen" "$compare" "$n" ] && return 0
+    [ -n "$game_pid" ] && ! kill -0 "$game_pid" 2>/dev/null && break
     sleep 0.2
   done
-  fail "$what: $seen pixels of #$colour on the screen, expected at least $min"
+  fail "$what: $seen pixels of #$colour on the screen, expected $compare $n"
 }
+
+# Waits until at least MIN pixels show the colour, for up to 20 s.
+wait_for_colour() { wait_for_colour_count "$1" -ge "$2" 20 "$3"; }
 
 # Waits up to SECONDS for the game to end. Fails (returns 1) while it still
 # runs; once it has ended, game_status holds its exit status and game_pid is

@@ -7,29 +7,6 @@
 set -u
 source "$(dirname "$0")/desktop_helpers.bash"
 
-# Waits up to SECONDS until at most MAX pixels show the colour.
-wait_for_colour_below() {
-  local colour=$1 max=$2 seconds=$3 what=$4 seen=0 deadline=$((SECONDS + $3))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    seen=$(count_colour "$colour")
-    [ "$seen" -le "$max" ] && return 0
-    sleep 0.2
-  done
-  fail "$what: $seen pixels of #$colour on the screen after $seconds s, expected at most $max"
-}
-
-# Waits up to SECONDS until at least MIN pixels show the colour.
-wait_for_colour_within() {
-  local colour=$1 min=$2 seconds=$3 what=$4 seen=0 deadline=$((SECONDS + $3))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    seen=$(count_colour "$colour")
-    [ "$seen" -ge "$min" ] && return 0
-    kill -0 "$game_pid" 2>/dev/null || fail "$what: the game ended"
-    sleep 0.2
-  done
-  fail "$what: $seen pixels of #$colour on the screen after $seconds s, expected at least $min"
-}
-
 start_display
 xset r on 2>/dev/null || true
 start_game Bob
@@ -42,7 +19,7 @@ wait_for_colour cc00cc 5000 "the playfield frame"
 
 for key in Escape space; do
   xdotool key "$key"
-  wait_for_colour_below cc00cc 0 5 "a tap of $key with no hold"
+  wait_for_colour_count cc00cc -le 0 5 "a tap of $key with no hold"
   xdotool key x
   wait_for_colour cc00cc 5000 "play again after the $key screen"
 done
@@ -50,7 +27,7 @@ done
 # Left held into the frame, round after round; the key's repeats go on
 # through "GAME OVER" and the ranking, whose blue bar (#0000CC) shows.
 xdotool keydown Left
-wait_for_colour_within 0000cc 5000 120 "the ranking after three deaths"
+wait_for_colour_count 0000cc -ge 5000 120 "the ranking after three deaths"
 sleep 3
 xdotool keyup Left
 [ "$(count_colour 0000cc)" -ge 5000 ] || fail "the held arrow answered the ranking"

@@ -15,6 +15,7 @@ cd "$work" || fail "no scratch directory"
 mkdir -p -m 700 "$work/runtime"
 headless_game() {
   env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$work/runtime" \
+    XDG_DATA_HOME="$work/data" \
     SDL_AUDIODRIVER=dummy "$game" "$@"
 }
 

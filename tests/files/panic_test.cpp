@@ -154,7 +154,9 @@ TEST(PanicScreenInPlay, SpaceHeldThroughTheKeyBringsTheScreenBackAtTheNextFrame)
   const headless::Result result =
       start_kadrix({"Bob"}, "0 type x\n100 down SPACE\n300 type y\n", config);
   EXPECT_EQ(result.status, headless::STATUS_NO_KEY_LEFT) << "the screen waits for a key again";
-  EXPECT_GE(result.end_ms, 300);
+  // The y at 300 lets play go on for one frame of 50 ms, whose SPACE opens
+  // the screen again.
+  EXPECT_EQ(result.end_ms, 350);
   EXPECT_TRUE(palette_is(true));
   EXPECT_EQ(console_line(headless::console_text(), 2), "A:\\>");
   EXPECT_TRUE(con_cursor_visible());

@@ -83,19 +83,26 @@ TEST_F(Keyboard, CtrlWithALetterTypesItsControlCharacter) {
   EXPECT_EQ(drain(), "\x80");
 }
 
-TEST_F(Keyboard, ATapShorterThanAFrameIsSensedOnce) {
-  for (const int code : {KEY_ESC, KEY_SPACE, KEY_UP, KEY_PAD4, KEY_SHIFT}) {
+TEST_F(Keyboard, ATapShorterThanAFrameCountsForOneFrame) {
+  // A frame senses the same group once for every direction: every one of
+  // those senses sees the tap, and it is gone after the frame's wait.
+  for (const int code : {KEY_ESC, KEY_SPACE, KEY_UP, KEY_LEFT, KEY_PAD4, KEY_PAD2, KEY_SHIFT}) {
     SCOPED_TRACE(code);
     key_press(code);
     key_release(code);
-    EXPECT_EQ(code == KEY_SHIFT ? shift_state() == 1 : held(code), true);
-    EXPECT_EQ(code == KEY_SHIFT ? shift_state() == 1 : held(code), false);
+    wait_ms(20);  // a tap between two frames
+    for (int sense = 0; sense < 3; ++sense) {
+      EXPECT_TRUE(code == KEY_SHIFT ? shift_state() == 1 : held(code));
+    }
+    wait_ms(50);
+    EXPECT_FALSE(code == KEY_SHIFT ? shift_state() == 1 : held(code));
   }
 }
 
 TEST_F(Keyboard, AKeySensedWhileHeldGoesUpWithTheFinger) {
   key_press(KEY_LEFT);
   EXPECT_TRUE(held(KEY_LEFT));
+  wait_ms(50);
   EXPECT_TRUE(held(KEY_LEFT));
   key_release(KEY_LEFT);
   EXPECT_FALSE(held(KEY_LEFT));
@@ -109,6 +116,11 @@ TEST_F(Keyboard, StopStaysHeldForItsMinimumTimeOfMachineTime) {
   EXPECT_TRUE(held(KEY_STOP));
   wait_ms(1);
   EXPECT_FALSE(held(KEY_STOP));
+  // Never sensed, it waits for the game however long the hold is over.
+  key_press(KEY_STOP);
+  key_release(KEY_STOP);
+  wait_ms(STOP_MIN_HOLD_MS * 3);
+  EXPECT_TRUE(held(KEY_STOP));
   // Held longer than that, it goes up with the finger.
   key_press(KEY_STOP);
   wait_ms(STOP_MIN_HOLD_MS + 50);

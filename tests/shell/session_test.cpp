@@ -161,7 +161,7 @@ TEST_F(InFreshDirectory, KeysTypedDuringGameOverDoNotAnswerTheRanking) {
   // The ESC at 500 ms would end the game at once if it reached the ranking.
   const headless::Result result = start_kadrix({"/C"}, "0 type x\n500 type \\e\n3000 type \\e\n");
   EXPECT_EQ(result.status, 0);
-  EXPECT_GE(result.end_ms, 3000);
+  EXPECT_EQ(result.end_ms, 3000);  // the ESC at 3000 answered the ranking
 }
 
 TEST_F(InFreshDirectory, TheRankingsAnswerEndsOrReplaysWithoutTheTitle) {

@@ -53,6 +53,37 @@ TEST(KeyboardPlay, AnyKeyThatTypesStartsTheGameAtTheTitle) {
   }
 }
 
+TEST(KeyboardPlay, ATapOfACursorKeyMovesOneStep) {
+  // Pressed and released between two frames, each direction still moves the
+  // player one lattice step (4 pixels) from the start block's middle.
+  struct Case {
+    const char* key;
+    int dx, dy;
+  };
+  const Case cases[] = {{"LEFT", -4, 0}, {"RIGHT", 4, 0}, {"UP", 0, -4},  {"DOWN", 0, 4},
+                        {"KP4", -4, 0},  {"KP6", 4, 0},   {"KP8", 0, -4}, {"KP2", 0, 4}};
+  const std::string DIR = scratch();
+  ASSERT_TRUE(test_files::fresh_dir(DIR));
+  write_all(DIR + "/still.txt", "0 type x\n");
+  ASSERT_EQ(test_files::run_kadrix_headless(
+                DIR, {"--script", "still.txt", "--until", "2000", "--state", "s.json", "Bob"}),
+            4);
+  const std::string still = read_all(DIR + "/s.json");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    write_all(DIR + "/tap.txt",
+              std::string("0 type x\n1010 down ") + c.key + "\n1010 up " + c.key + "\n");
+    ASSERT_EQ(test_files::run_kadrix_headless(
+                  DIR, {"--script", "tap.txt", "--until", "2000", "--state", "s.json", "Bob"}),
+              4);
+    const std::string moved = read_all(DIR + "/s.json");
+    EXPECT_EQ(screen_dump::state_number(moved, "player_x"),
+              screen_dump::state_number(still, "player_x") + c.dx);
+    EXPECT_EQ(screen_dump::state_number(moved, "player_y"),
+              screen_dump::state_number(still, "player_y") + c.dy);
+  }
+}
+
 TEST(KeyboardPlay, ATypedTextLongerThanTheKeyQueueArrivesWhole) {
   // 300 letters and RETURN at the name prompt: the prompt gets its line,
   // cut to a name of 10 bytes, and ESC at the title ends the program.

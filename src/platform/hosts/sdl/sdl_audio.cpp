@@ -5,7 +5,9 @@
 // through atomics and synthesises the wave. Edges are band-limited
 // (PolyBLEP) so the high tally tones do not alias, the phase runs on across
 // frequency changes, and the level ramps over a few samples when the tone
-// starts or stops, so that switching never clicks.
+// starts or stops, so that switching never clicks. The volume (F7, F8, M)
+// scales both voices, and all falls silent while the window is away from
+// the focus.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -27,7 +29,14 @@ constexpr double HIGHEST_HZ = 12000.0;
 constexpr int BEEP_HZ = 2000;
 constexpr int BEEP_SAMPLES = SAMPLE_RATE / 10;
 
+// Loudness follows the square of the volume step, so that each step sounds
+// about as much louder as the one before; volume 7 of 10, the default, is
+// the level the beeper has always had.
+constexpr float LOUDEST_GAIN = 2.04f;
+
 std::atomic<double> requested_hz{0.0};
+std::atomic<float> gain{1.0f};
+std::atomic<bool> silenced{false};
 std::atomic<unsigned> beep_requests{0};
 SDL_AudioDeviceID device = 0;
 
@@ -82,9 +91,14 @@ void fill_buffer(void*, Uint8* stream, int bytes) {
   auto* out = reinterpret_cast<float*>(stream);
   const int count = bytes / static_cast<int>(sizeof(float));
   const double hz = requested_hz.load(std::memory_order_relaxed);
+  const float volume =
+      silenced.load(std::memory_order_relaxed) ? 0.0f : gain.load(std::memory_order_relaxed);
   // A tone that stops keeps its frequency while it fades.
   if (hz > 0) tone_voice.step = tone_step(hz);
-  const float tone_target = hz > 0 ? TONE_LEVEL : 0.0f;
+  const float tone_target = hz > 0 ? TONE_LEVEL * volume : 0.0f;
+  const float beep_level = BEEP_LEVEL * volume;
+  // Each ramp takes RAMP_SAMPLES, whatever the levels it runs between.
+  const float tone_ramp = std::max(tone_target, tone_voice.level) / RAMP_SAMPLES;
   const unsigned beeps = beep_requests.load(std::memory_order_relaxed);
   if (beeps != beeps_taken) {
     beeps_taken = beeps;
@@ -92,10 +106,11 @@ void fill_buffer(void*, Uint8* stream, int bytes) {
     beep_voice.step = static_cast<double>(BEEP_HZ) / SAMPLE_RATE;
   }
   for (int i = 0; i < count; ++i) {
-    float sample = next_sample(tone_voice, tone_target, TONE_LEVEL / RAMP_SAMPLES);
+    float sample = next_sample(tone_voice, tone_target, tone_ramp);
     if (beep_left > 0 || beep_voice.level > 0.0f) {
-      const float beep_target = beep_left > RAMP_SAMPLES ? BEEP_LEVEL : 0.0f;
-      sample += next_sample(beep_voice, beep_target, BEEP_LEVEL / RAMP_SAMPLES);
+      const float beep_target = beep_left > RAMP_SAMPLES ? beep_level : 0.0f;
+      const float beep_ramp = std::max(beep_level, beep_voice.level) / RAMP_SAMPLES;
+      sample += next_sample(beep_voice, beep_target, beep_ramp);
       if (beep_left > 0) --beep_left;
     }
     out[i] = std::clamp(sample, -1.0f, 1.0f);
@@ -126,6 +141,13 @@ void audio_close() {
   if (device != 0) SDL_CloseAudioDevice(device);
   device = 0;
 }
+
+void audio_set_volume(int volume, bool muted) {
+  const float step = static_cast<float>(std::clamp(volume, 0, VOLUME_STEPS)) / VOLUME_STEPS;
+  gain.store(muted ? 0.0f : LOUDEST_GAIN * step * step, std::memory_order_relaxed);
+}
+
+void audio_set_silenced(bool silent) { silenced.store(silent, std::memory_order_relaxed); }
 
 void host_tone(double hz) { requested_hz.store(hz > 0 ? hz : 0.0, std::memory_order_relaxed); }
 

@@ -1,6 +1,13 @@
 // The desktop host: the program's start and end around the game, the
 // display's bookkeeping, and the terminal.
 //
+// Started from the desktop menu (whose entry passes --menu, which the game
+// never sees) the game works in the player's folder for it, where its
+// settings live too: ~/.local/share/kadrix/ on Linux ($XDG_DATA_HOME), so the
+// ranking, the suspend file and PANIC.TXT are found in one known place.
+// Started from a terminal it works in the current directory, as it always
+// has.
+//
 // The window opens before the game starts, since the name prompt and the
 // usage text come before the graphics. Where no window can be opened the
 // game still runs on the terminal: what the console prints goes to standard
@@ -10,8 +17,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/host.h"
@@ -23,6 +33,7 @@ namespace {
 
 // gfx_error_text: "Graphics hardware not detected".
 constexpr int NO_GRAPHICS_HARDWARE = -2;
+constexpr const char* MENU_OPTION = "--menu";
 
 bool graphics_failed = false;
 bool stdin_ended = false;
@@ -62,6 +73,19 @@ int read_terminal_byte() {
   return byte == EOF ? -1 : byte;
 }
 
+// Moves into the player's folder for the game, for a game started from the
+// menu; where that cannot be, the player learns why and the game works
+// where it stands.
+void work_in_player_folder() {
+  const std::string& folder = player_folder();
+  if (folder.empty()) {
+    std::fprintf(stderr, "KADRIX: no folder for the game's files; they stay in the current one\n");
+  } else if (chdir(folder.c_str()) != 0) {
+    std::fprintf(stderr, "KADRIX: cannot work in %s: %s; the files stay in the current folder\n",
+                 folder.c_str(), std::strerror(errno));
+  }
+}
+
 }  // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -78,10 +102,25 @@ int sdl_host_run(int argc, char** argv, int (*game_main)(int, char**)) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   graphics_failed = false;
   stdin_ended = false;
+  timing_log_open();
+  // The game's own arguments, without the menu's option.
+  std::vector<char*> game_args;
+  bool from_menu = false;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::strcmp(argv[i], MENU_OPTION) == 0) {
+      from_menu = true;
+    } else {
+      game_args.push_back(argv[i]);
+    }
+  }
+  game_args.push_back(nullptr);
   SDL_Init(0);
+  settings_load();
+  if (from_menu) work_in_player_folder();
   const bool have_video = open_window();
   const std::string why_no_window = have_video ? "" : SDL_GetError();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) audio_open();
+  audio_set_volume(desktop_settings().volume, desktop_settings().muted);
   if (have_video) {
     input_open();
   } else {
@@ -91,13 +130,16 @@ int sdl_host_run(int argc, char** argv, int (*game_main)(int, char**)) {
   }
   int status = 0;
   try {
-    status = game_main(argc, argv);
+    status = game_main(static_cast<int>(game_args.size()) - 1, game_args.data());
   } catch (const SdlExit& exit) {
     status = exit.status;
   }
+  screenshot_close();
+  gamepad_close();
   audio_close();
   video_close();
   SDL_Quit();
+  timing_log_close();
   std::fflush(stdout);
   return status;
 }

@@ -22,7 +22,7 @@ struct KeyBinding {
 
 // The PC-98 key in the place of each key of a modern keyboard. The PC-98's
 // STOP key has no place there: Pause/Break is STOP, and F12 for keyboards
-// without one. PrintScreen stands where COPY stood.
+// without one. PrintScreen, where COPY stood, is the window's screenshot key.
 constexpr KeyBinding BINDINGS[] = {
     {SDL_SCANCODE_ESCAPE, KEY_ESC},
     {SDL_SCANCODE_1, 0x01},
@@ -113,7 +113,6 @@ constexpr KeyBinding BINDINGS[] = {
     {SDL_SCANCODE_INTERNATIONAL5, KEY_NFER},
     {SDL_SCANCODE_PAUSE, KEY_STOP},
     {SDL_SCANCODE_F12, KEY_STOP},
-    {SDL_SCANCODE_PRINTSCREEN, KEY_COPY},
     {SDL_SCANCODE_F1, KEY_F1},
     {SDL_SCANCODE_F2, KEY_F1 + 1},
     {SDL_SCANCODE_F3, KEY_F1 + 2},
@@ -136,10 +135,13 @@ constexpr KeyBinding BINDINGS[] = {
 std::array<bool, SDL_NUM_SCANCODES> scancode_down{};
 
 // True while another physical key of the same PC-98 key is still down (both
-// SHIFT keys, both RETURN keys, Pause and F12).
+// SHIFT keys, both RETURN keys, Pause and F12, keys bound in kadrix.ini, a
+// gamepad's button).
 bool other_key_down(SDL_Scancode scancode, int code) {
-  for (const KeyBinding& binding : BINDINGS) {
-    if (binding.code == code && binding.scancode != scancode && scancode_down[binding.scancode]) {
+  if (gamepad_holds(code)) return true;
+  for (int other = 0; other < SDL_NUM_SCANCODES; ++other) {
+    if (other != scancode && scancode_down[other] &&
+        input_key_code(static_cast<SDL_Scancode>(other)) == code) {
       return true;
     }
   }
@@ -148,13 +150,7 @@ bool other_key_down(SDL_Scancode scancode, int code) {
 
 void handle_key_down(const SDL_KeyboardEvent& event) {
   const SDL_Keysym& key = event.keysym;
-  const bool alt = (key.mod & KMOD_ALT) != 0;
-  const bool enter = key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER;
-  // Alt+Enter and F11 belong to the window, not to the game.
-  if ((alt && enter) || key.scancode == SDL_SCANCODE_F11) {
-    if (event.repeat == 0) video_toggle_fullscreen();
-    return;
-  }
+  if (window_key(event)) return;
   const int code = input_key_code(key.scancode);
   if (code < 0) return;
   if (event.repeat != 0) {
@@ -181,7 +177,12 @@ void handle_window(const SDL_WindowEvent& event) {
   switch (event.event) {
     case SDL_WINDOWEVENT_FOCUS_LOST:
       scancode_down.fill(false);
+      gamepad_forget_held();
       key_release_all();
+      window_focus_changed(false);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      window_focus_changed(true);
       break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_RESIZED:
@@ -198,6 +199,7 @@ void handle_window(const SDL_WindowEvent& event) {
 }
 
 void handle(const SDL_Event& event) {
+  if (gamepad_event(event)) return;
   switch (event.type) {
     case SDL_QUIT:
       throw SdlExit{0};
@@ -208,7 +210,7 @@ void handle(const SDL_Event& event) {
       handle_key_up(event.key);
       break;
     case SDL_TEXTINPUT:
-      key_text(utf8_to_sjis(event.text.text));
+      if (!window_text(event.text.text)) key_text(utf8_to_sjis(event.text.text));
       break;
     case SDL_WINDOWEVENT:
       handle_window(event.window);
@@ -221,18 +223,30 @@ void handle(const SDL_Event& event) {
 }  // namespace
 
 int input_key_code(SDL_Scancode scancode) {
+  if (const int bound = bound_key(scancode); bound != KEY_AS_LAID_OUT) return bound;
   for (const KeyBinding& binding : BINDINGS) {
     if (binding.scancode == scancode) return binding.code;
   }
   return -1;
 }
 
+bool keyboard_holds(int code) {
+  for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
+    if (scancode_down[scancode] && input_key_code(static_cast<SDL_Scancode>(scancode)) == code) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void input_open() {
   scancode_down.fill(false);
   SDL_StartTextInput();
+  gamepad_open();
 }
 
 void input_pump() {
+  virtual_gamepad_pump();
   SDL_PumpEvents();
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(event);
@@ -240,6 +254,7 @@ void input_pump() {
 
 void host_wait_key() {
   video_mark_changed();
+  video_set_playing(false);
   if (!video_is_open()) {
     terminal_wait_key();
     return;

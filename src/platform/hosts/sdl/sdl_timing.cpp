@@ -1,4 +1,5 @@
-// Time on the desktop: millisecond waits that keep the window alive, and
+// Time on the desktop: millisecond waits that keep the window alive, the
+// game's time standing still while the window is away from the focus, and
 // the calendar clock.
 #include <algorithm>
 #include <ctime>
@@ -11,18 +12,37 @@ namespace {
 // How often a long wait takes in events, so that a closed window ends the
 // game at once and held keys are current when the wait is over.
 constexpr auto LOOK_AFTER = std::chrono::milliseconds(4);
+// How often the window is looked after while it is away from the focus.
+constexpr int AWAY_LOOK_MS = 50;
 
-}  // namespace
+bool away = false;
 
-void host_wait_ms(int ms) {
-  const auto deadline = WaitClock::now() + std::chrono::milliseconds(ms);
-  video_mark_changed();
+// While the window is away from the focus, the game's time stands still:
+// waits for the focus to come back, keeping the window drawn, and returns
+// how long that took, so that the wait runs on by what was left of it.
+WaitClock::duration stand_still() {
+  const auto left = WaitClock::now();
+  while (away) {
+    video_update(WaitClock::now(), WaitClock::time_point::max());
+    SDL_WaitEventTimeout(nullptr, AWAY_LOOK_MS);
+    input_pump();
+  }
+  const auto back = WaitClock::now();
+  timing_note_away(left, back);
+  return back - left;
+}
+
+// Waits until `deadline`, taking in events and showing the picture when
+// there is time for it before the deadline.
+void wait_until(WaitClock::time_point deadline) {
+  video_begin_wait();
   if (!video_is_open()) {
     precise_wait_until(deadline);
     return;
   }
   for (;;) {
     input_pump();
+    if (away) deadline += stand_still();
     auto now = WaitClock::now();
     video_update(now, deadline);
     now = WaitClock::now();
@@ -38,6 +58,20 @@ void host_wait_ms(int ms) {
     }
     coarse_sleep_until(wake);
   }
+}
+
+}  // namespace
+
+void host_wait_ms(int ms) {
+  const auto start = WaitClock::now();
+  video_set_playing(true);
+  wait_until(start + std::chrono::milliseconds(ms));
+  timing_note_wait(ms, start, WaitClock::now());
+}
+
+void window_focus_changed(bool focused) {
+  away = !focused;
+  audio_set_silenced(away);
 }
 
 int64_t host_clock_seconds() { return static_cast<int64_t>(std::time(nullptr)); }

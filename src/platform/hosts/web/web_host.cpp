@@ -1,0 +1,76 @@
+// The web host: the game on a page, behind the machine's seam (host.h).
+//
+// The page (index.html, page.js) loads the module with the game's arguments
+// and its files in the browser's storage already in the current folder, and
+// supplies the other half of this host in web_host.js: the waits, the
+// picture, the sound and the storage. The program never returns to the
+// page: at its end it sleeps for good and the page says it has ended.
+#include <emscripten.h>
+
+#include <ctime>
+
+#include "platform/host.h"
+#include "platform/hosts/web/web_parts.h"
+#include "platform/keyboard.h"
+#include "shell/shell.h"
+
+int main(int argc, char** argv) {
+  const int status = kadrix_main(argc, argv);
+  host_exit(status);
+}
+
+void host_exit(int status) {
+  web_tone(0);
+  web_end(status);
+  // web_end never wakes the game up again.
+  for (;;) web_wait_input();
+}
+
+namespace {
+
+// The browser wakes a wait a little late now and then. A wait that starts
+// soon after the last one ended (the game ran straight on) is counted from
+// that one's deadline, so that the late wake-ups do not add up and the
+// frames keep their pace; after a longer stall it is counted from now.
+constexpr double CATCH_UP_MS = 4.0;
+double last_deadline = 0.0;
+
+}  // namespace
+
+void host_wait_ms(int ms) {
+  const double now = emscripten_get_now();
+  const double from = now - last_deadline < CATCH_UP_MS ? last_deadline : now;
+  last_deadline = from + ms;
+  video_mark_changed();
+  web_sleep_until(last_deadline);
+}
+
+void host_wait_key() {
+  video_mark_changed();
+  while (key_queued() == 0) web_wait_input();
+}
+
+void host_tone(double hz) { web_tone(hz > 0 ? hz : 0); }
+
+void host_beep() { web_beep(); }
+
+int64_t host_clock_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
+
+void host_today(int* year, int* month, int* day) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  *year = local.tm_year + 1900;
+  *month = local.tm_mon + 1;
+  *day = local.tm_mday;
+}
+
+// The canvas is always there.
+int host_open_display() { return 0; }
+
+// The browser's storage takes the folder as it stands now.
+void host_file_written(const char*) { web_save_files(); }
+
+void host_terminal(int stream, std::string_view utf8) {
+  web_terminal(stream, utf8.data(), static_cast<int>(utf8.size()));
+}

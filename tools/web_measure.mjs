@@ -1,0 +1,108 @@
+// Measures the page in Debian's chromium: its size gzipped, the time from
+// navigation to the title, and the frames per second and the browser's CPU
+// at the title and in play at 50, 10 and 6 ms frames.
+//   node tools/web_measure.mjs        (after bash scripts/web.sh --build-only)
+import { readFileSync, readdirSync, readlinkSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { gzipSync } from 'node:zlib';
+
+import { openBrowser, openPage, start } from '../tests/web/browser.mjs';
+import { WEB_BUILD } from '../tests/web/support.mjs';
+
+const TICKS = 100; // clock ticks a second (getconf CLK_TCK)
+
+// The CPU seconds chromium's processes have used so far, in all and by the
+// page's renderer process.
+function chromiumCpu() {
+  let ticks = 0;
+  let renderer = 0;
+  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      if (!readlinkSync(`/proc/${pid}/exe`).includes('chromium')) continue;
+      const fields = readFileSync(`/proc/${pid}/stat`, 'latin1').split(') ')[1].split(' ');
+      const used = Number(fields[11]) + Number(fields[12]);
+      ticks += used;
+      if (readFileSync(`/proc/${pid}/cmdline`, 'latin1').includes('--type=renderer')) renderer += used;
+    } catch {
+      // a process that ended meanwhile
+    }
+  }
+  return { all: ticks / TICKS, renderer: renderer / TICKS };
+}
+
+// The CPU used since `before` over `seconds`, in % of a core.
+function cpuSince(before, seconds) {
+  const now = chromiumCpu();
+  const share = (key) => (((now[key] - before[key]) / seconds) * 100).toFixed(0);
+  return `${share('all')} % of a core (the page's renderer ${share('renderer')} %)`;
+}
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
+const files = ['index.html', 'page.js', 'page.css', 'kadrix.js', 'kadrix.wasm'];
+let total = 0;
+for (const file of files) {
+  const size = gzipSync(readFileSync(join(WEB_BUILD, file)), { level: 9 }).length;
+  total += size;
+  console.log(`${file}: ${(size / 1024).toFixed(1)} KB gzipped`);
+}
+console.log(`the page in all: ${(total / 1024).toFixed(1)} KB gzipped`);
+
+const folder = mkdtempSync(join(tmpdir(), 'kadrix-measure-'));
+const browser = await openBrowser(folder);
+try {
+  const { page } = await openPage(browser.context);
+  const loads = [];
+  for (let i = 0; i < 7; ++i) {
+    await start(page, browser.base, 'TARO');
+    loads.push(await page.evaluate(() => window.kadrix.host.firstPictureAt));
+  }
+  console.log(`time to the title: median ${median(loads).toFixed(0)} ms of ${loads.map((t) => t.toFixed(0)).join(', ')}`);
+
+  let before = chromiumCpu();
+  await page.waitForTimeout(10_000);
+  console.log(`CPU at the title: ${cpuSince(before, 10)}`);
+
+  for (const [frame, option] of [[50, ''], [10, '/S-40'], [6, '/S-44']]) {
+    await start(page, browser.base, `TARO ${option}`.trim());
+    await page.evaluate(() => {
+      const host = window.kadrix.host;
+      const sleep = host.sleepUntil;
+      window.kadrixWaits = [];
+      host.sleepUntil = (deadline, wakeUp) => {
+        window.kadrixWaits.push([performance.now(), deadline]);
+        sleep(deadline, wakeUp);
+      };
+    });
+    await page.keyboard.press('Space');
+    await page.waitForTimeout(1000);
+    before = chromiumCpu();
+    const from = await page.evaluate(() => window.kadrixWaits.length);
+    await page.waitForTimeout(5000);
+    const cpu = cpuSince(before, 5);
+    const waits = await page.evaluate((n) => window.kadrixWaits.slice(n), from);
+    // A frame is one wait of the frame's length; the game's other waits
+    // (a spark's) stand between some of them. The game keeps pace when its
+    // waits' deadlines move as fast as the real clock.
+    const real = waits[waits.length - 1][0] - waits[0][0];
+    const game = waits[waits.length - 1][1] - waits[0][1];
+    const steps = waits.slice(1).map(([, deadline], i) => deadline - waits[i][1]);
+    const frames = steps.filter((step) => Math.abs(step - frame) < 0.01).length;
+    const gaps = waits.slice(1).map(([at], i) => at - waits[i][0]);
+    const others = game - frames * frame;
+    console.log(
+      `${frame} ms frames: ${(frames / ((real - others) / 1000)).toFixed(1)} frames/s of ` +
+        `${(1000 / frame).toFixed(1)} (beside the other waits), the game's time at ` +
+        `${((game / real) * 100).toFixed(2)} % of the real clock, median wait ${median(gaps).toFixed(2)} ms, ` +
+        `CPU ${cpu}`
+    );
+  }
+} finally {
+  await browser.close();
+  rmSync(folder, { recursive: true, force: true });
+}

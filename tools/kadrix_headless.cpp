@@ -20,6 +20,7 @@
 #include "bot/bot_session.h"
 #include "headless_state_json.h"
 #include "platform/hosts/headless/headless.h"
+#include "round/checks.h"
 #include "shell/shell.h"
 
 namespace {
@@ -285,6 +286,8 @@ int main(int argc, char** argv) {
   if (options.bot.on) {
     bot_session = std::make_unique<bot::Session>(options.bot);
     bot_session->attach(options.config);
+    // A failed invariant check names the seed that plays the same games again.
+    checks_set_context(("bot seed " + std::to_string(options.bot.seed)).c_str());
   }
   const headless::Result result =
       headless::run(options.config, [&] { return kadrix_main(game_argc, game_argv.data()); });

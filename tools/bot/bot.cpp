@@ -9,6 +9,8 @@ namespace bot {
 namespace {
 
 constexpr const char* NAME = "BOT\r";
+// The longest pause, in frames, before a round's first step.
+constexpr int START_PAUSE_FRAMES = 48;
 
 }  // namespace
 
@@ -158,8 +160,9 @@ void Bot::begin_round() {
   line_count_ = 0;
   missed_frames_ = 0;
   step_kills_ = false;
-  // A moment's pause before the first step, as long as chance has it.
-  idle_frames_ = rng_.below(8);
+  // A moment's pause before the first step, as long as chance has it: the
+  // game's own chance then falls differently on every step after it.
+  idle_frames_ = rng_.below(START_PAUSE_FRAMES);
   frames_since_screen_ = 1 << 20;
   replan_after_ = 0;
   stuck_frames_ = 0;

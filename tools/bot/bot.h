@@ -109,6 +109,7 @@ class Bot : public InputSource {
   bool nodes_safe(const Node* nodes, int count, int need);
   bool reroute(Node at);
   int idle_step(Node at);
+  int stroll(Node at);
   void hold(int dir);
 
   BotConfig config_;

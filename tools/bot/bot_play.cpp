@@ -153,10 +153,13 @@ int Bot::choose(const Outcome& pending) {
 }
 
 int Bot::choose_on_network(Node at) {
-  if (!tracker_.found() || idle_frames_ > 0) {
-    if (idle_frames_ > 0) --idle_frames_;
-    return idle_step(at);
+  if (idle_frames_ > 0) {
+    // The pause at a round's start: a stroll along the start block, this
+    // way or that as chance has it.
+    --idle_frames_;
+    return stroll(at);
   }
+  if (!tracker_.found()) return idle_step(at);
   if (phase_ == Phase::Walk && step_ < plan_.walk.count) {
     const int dir = plan_.walk.dir[step_];
     const Outcome o = foresee(at, false, dir);
@@ -404,6 +407,17 @@ int Bot::idle_step(Node at) {
   }
   last_idle_ = walk;
   return walk;
+}
+
+// A walking step in a direction chance picks among the open ones.
+int Bot::stroll(Node at) {
+  int open[4];
+  int count = 0;
+  for (int dir = 0; dir < 4; ++dir) {
+    const Outcome o = foresee(at, false, dir);
+    if (o.moves && !o.cutting && !o.completes) open[count++] = dir;
+  }
+  return count == 0 ? idle_step(at) : open[rng_.below(count)];
 }
 
 void Bot::hold(int dir) {

@@ -2,6 +2,9 @@
 #include "bot/bot_session.h"
 
 #include <sys/resource.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/heap.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,9 +25,14 @@ std::string timedemo_line(int64_t virtual_ms, double wall_s, long rss_kb) {
 }
 
 long peak_rss_kb() {
+#ifdef __EMSCRIPTEN__
+  // The browser's and node's machine holds all its memory in one heap.
+  return static_cast<long>(emscripten_get_heap_size() / 1024);
+#else
   rusage usage{};
   if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
   return usage.ru_maxrss;  // kilobytes on Linux
+#endif
 }
 
 std::string make_scratch_dir() {

@@ -315,8 +315,8 @@ bool Planner::plan_capture(Node from, Random& rng, Plan& out) {
       starts_[start_count++] = {a_id, d1, budget};
     }
   }
-  std::sort(starts_, starts_ + start_count,
-            [](const Start& x, const Start& y) { return x.budget > y.budget; });
+  std::stable_sort(starts_, starts_ + start_count,
+                   [](const Start& x, const Start& y) { return x.budget > y.budget; });
 
   int work = 0;
   for (int k = 0; k < start_count && work < WORK_LIMIT; ++k) {
@@ -417,11 +417,11 @@ bool Planner::plan_capture(Node from, Random& rng, Plan& out) {
   // A closer look at the kept ones: what the fill would really take. Of the
   // shapes, the three that look largest; of the straight cuts, the two with
   // most time to spare.
-  std::sort(best_, best_ + best_count_,
-            [](const Shape& x, const Shape& y) { return x.estimate > y.estimate; });
+  std::stable_sort(best_, best_ + best_count_,
+                   [](const Shape& x, const Shape& y) { return x.estimate > y.estimate; });
   best_count_ = std::min(best_count_, 3);
-  std::sort(extra_, extra_ + extra_count_,
-            [](const Shape& x, const Shape& y) { return x.slack > y.slack; });
+  std::stable_sort(extra_, extra_ + extra_count_,
+                   [](const Shape& x, const Shape& y) { return x.slack > y.slack; });
   extra_count_ = std::min(extra_count_, 2);
   const Shape* chosen = nullptr;
   int chosen_score = 0;

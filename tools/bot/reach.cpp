@@ -76,8 +76,8 @@ void Reach::compute(const EnemyTracker& tracker, int horizon) {
       run_faces_[run_count++] = {at, t};
     }
   }
-  std::sort(sources, sources + source_count,
-            [](const Timed& x, const Timed& y) { return x.time < y.time; });
+  std::stable_sort(sources, sources + source_count,
+                   [](const Timed& x, const Timed& y) { return x.time < y.time; });
 
   // Spread level by level; a source joins at the level of its time.
   int frontier_size = 0;

@@ -17,14 +17,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bot/bot_session.h"
 #include "headless_state_json.h"
 #include "headless_verify.h"
 #include "platform/hosts/headless/headless.h"
 #include "platform/hosts/headless/replay.h"
 #include "platform/journal.h"
+#include "round/checks.h"
 #include "shell/shell.h"
 
 namespace {
@@ -49,6 +52,9 @@ constexpr const char* USAGE =
     "  --record FILE     write the journal of this run as a recording\n"
     "  --verify FILE     replay a recording to its ranking, print what it reaches; status\n"
     "                    0 when that is the ranking it claims, 1 when not, 2 no recording\n"
+    "  --bot SEED        a bot plays, its own chance seeded by SEED; one line per game\n"
+    "  --games N         games the bot plays before it quits at the ranking (default 1)\n"
+    "  --timedemo        with --bot: no output files, and the run's speed at the end\n"
     "  --help            this text\n"
     "Script lines: \"MS down KEY...\", \"MS up KEY...\", \"MS type TEXT\"; # starts a comment.\n"
     "Keys: ESC SPACE RETURN UP DOWN LEFT RIGHT KP8 KP4 KP6 KP2 STOP SHIFT.\n"
@@ -70,6 +76,7 @@ struct Options {
   std::string tones_path;
   std::string state_path;
   std::vector<std::string> game_arguments;
+  bot::SessionOptions bot;
 };
 
 void complain(const std::string& message) {
@@ -117,6 +124,20 @@ bool parse_date(const std::string& text, int& year, int& month, int& day) {
   return day >= 1 && day <= days;
 }
 
+// The bot plays alone; a timedemo writes nothing.
+void check_bot_options(const Options& o) {
+  if (!o.bot.on && (o.bot.timedemo || o.bot.games != 1))
+    usage_error("--games and --timedemo need --bot");
+  if (o.bot.on && !o.script_path.empty()) usage_error("--bot and --script both give the keys");
+  if (o.bot.on && (!o.replay_path.empty() || !o.verify_path.empty())) {
+    usage_error("--bot and a recording both give the keys");
+  }
+  if (o.bot.timedemo && (!o.end_prefix.empty() || !o.tones_path.empty() || !o.state_path.empty() ||
+                         !o.config.snaps.empty())) {
+    usage_error("--timedemo writes no files: no --snap, --end, --tones or --state");
+  }
+}
+
 Options parse_options(int argc, char** argv) {
   Options options;
   int i = 1;
@@ -141,10 +162,15 @@ Options parse_options(int argc, char** argv) {
       std::fputs(USAGE, stdout);
       std::exit(0);
     }
+    if (option == "--timedemo" && !has_value) {
+      options.bot.timedemo = true;
+      continue;
+    }
     const bool known = option == "--script" || option == "--clock" || option == "--date" ||
                        option == "--dir" || option == "--until" || option == "--snap" ||
                        option == "--end" || option == "--tones" || option == "--state" ||
-                       option == "--replay" || option == "--record" || option == "--verify";
+                       option == "--replay" || option == "--record" || option == "--verify" ||
+                       option == "--bot" || option == "--games";
     if (!known) usage_error("unknown option " + option);
     if (!has_value) {
       if (i + 1 >= argc) usage_error(option + " needs a value");
@@ -185,6 +211,17 @@ Options parse_options(int argc, char** argv) {
       options.config.snaps.push_back({number, value.substr(colon + 1)});
     } else if (option == "--end") {
       options.end_prefix = value;
+    } else if (option == "--bot" || option == "--games") {
+      if (!parse_integer(value, false, number) || (option == "--games" && number < 1)) {
+        usage_error(option + " wants a whole number" + (option == "--games" ? " from 1: " : ": ") +
+                    value);
+      }
+      if (option == "--bot") {
+        options.bot.on = true;
+        options.bot.seed = static_cast<uint64_t>(number);
+      } else {
+        options.bot.games = number;
+      }
     } else if (option == "--tones") {
       options.tones_path = value;
     } else {
@@ -203,6 +240,7 @@ Options parse_options(int argc, char** argv) {
         !options.clock_given && !options.date_given && options.game_arguments.empty();
     if (!alone) usage_error("--verify takes no other options: it replays the recording as it is");
   }
+  check_bot_options(options);
   return options;
 }
 
@@ -293,6 +331,15 @@ int main(int argc, char** argv) {
     return STATUS_RUNNER_ERROR;
   }
   const std::string home = cwd.data();
+  // A timedemo leaves no files: the game's ranking goes to a folder of its own.
+  std::string scratch;
+  if (options.bot.timedemo && options.dir.empty()) {
+    scratch = options.dir = bot::make_scratch_dir();
+    if (scratch.empty()) {
+      complain(std::string("cannot make a folder for the timedemo: ") + std::strerror(errno));
+      return STATUS_RUNNER_ERROR;
+    }
+  }
   anchor(options.end_prefix, home);
   anchor(options.tones_path, home);
   anchor(options.state_path, home);
@@ -323,10 +370,19 @@ int main(int argc, char** argv) {
     for (const std::string& word : words) words_given.push_back(word.c_str());
     journal_record_run(options.record_path.c_str(), game_argc, words_given.data());
   }
+  std::unique_ptr<bot::Session> bot_session;
+  if (options.bot.on) {
+    bot_session = std::make_unique<bot::Session>(options.bot);
+    bot_session->attach(options.config);
+    // A failed invariant check names the seed that plays the same games again.
+    checks_set_context(("bot seed " + std::to_string(options.bot.seed)).c_str());
+  }
   const headless::Result result =
       headless::run(options.config, [&] { return kadrix_main(game_argc, game_argv.data()); });
   journal_set_observer(nullptr);
   journal_end("stopped");
+  if (bot_session) bot_session->report(result);
+  bot::remove_scratch_dir(scratch);
 
   int status = result.status;
   if (replaying) {

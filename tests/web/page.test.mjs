@@ -197,6 +197,15 @@ test('the game played to its end enters the ranking, which a reload keeps', asyn
     files: { 'KADRIX.SCR': ranking }, args: ['/R'], ms: 500, script: '', date: day,
   });
   assert.equal(await waitForPicture(page, expected), 0, 'the ranking screen as the runner shows it');
+  // Every game is recorded: the page hands the last one over as a file,
+  // named with the score and the name it entered the ranking with.
+  const [download] = await Promise.all([
+    page.waitForEvent('download'),
+    page.click('button[data-recording]'),
+  ]);
+  assert.match(download.suggestedFilename(), /-TARO\.rec$/);
+  const recording = readFileSync(await download.path(), 'latin1');
+  assert.ok(recording.startsWith('# kadrix-recording 1\n'), 'a recording');
 });
 
 test('without the browser storage the page says so and the game goes on', async () => {

@@ -96,6 +96,15 @@
     location.search = query.toString();
   });
 
+  // Hands the bytes to the browser as a file to save.
+  function download(name, bytes, type) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], { type }));
+    link.download = name;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+  }
+
   // The player's files, from the browser's storage to a download.
   for (const button of document.querySelectorAll('button[data-file]')) {
     button.addEventListener('click', () => {
@@ -105,13 +114,20 @@
         say('There is no ' + name + ' yet.');
         return;
       }
-      const link = document.createElement('a');
-      link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-      link.download = name;
-      link.click();
-      setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+      download(name, bytes, 'application/octet-stream');
     });
   }
+
+  // The newest recording of a game, from KADRIX.REC/ to a download.
+  document.querySelector('button[data-recording]').addEventListener('click', () => {
+    const names = game ? game.host.recordings() : [];
+    if (names.length === 0) {
+      say('There is no recording yet: every game played here is recorded.');
+      return;
+    }
+    const name = names[names.length - 1];
+    download(name, game.host.readFile('KADRIX.REC/' + name), 'text/plain');
+  });
 
   // The player's own PANIC.TXT, shown by the panic screen from now on.
   panicInput.addEventListener('change', () => {

@@ -312,6 +312,17 @@ mergeInto(LibraryManager.library, {
       return FS.readFile(path);
     },
 
+    // The names of the recordings in KADRIX.REC/, the one written last
+    // last (names that share a start time tell nothing of their order).
+    recordings: function() {
+      var path = WebHost.FOLDER + '/KADRIX.REC';
+      if (!FS.analyzePath(path).exists) return [];
+      var names = FS.readdir(path).filter(function(name) { return /\.rec$/.test(name); });
+      var written = {};
+      names.forEach(function(name) { written[name] = FS.stat(path + '/' + name).mtime.getTime(); });
+      return names.sort(function(a, b) { return written[a] - written[b] || (a < b ? -1 : 1); });
+    },
+
     writeFile: function(name, bytes) {
       FS.writeFile(WebHost.FOLDER + '/' + name, bytes);
       WebHost.saveFiles();

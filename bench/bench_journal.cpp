@@ -5,9 +5,9 @@
 
 #include "platform/gfx.h"
 #include "platform/hosts/headless/headless.h"
-#include "platform/journal.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/recording/journal.h"
 #include "round/round.h"
 #include "shell/game_state.h"
 #include "shell/shell.h"

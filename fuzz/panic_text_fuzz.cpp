@@ -17,7 +17,7 @@ namespace {
 int show_panic(const char* script) {
   headless::Config config;
   std::string error;
-  fuzz::expect(headless::parse_script(script, config.script, error), "the script parses");
+  fuzz::expect(recording::parse_script(script, config.script, error), "the script parses");
   const headless::Result r = headless::run(config, [] {
     game_state_reset();
     fuzz::expect(gfx_open() == 0, "the surface opens");

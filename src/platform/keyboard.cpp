@@ -3,8 +3,8 @@
 
 #include <array>
 
-#include "platform/journal.h"
 #include "platform/machine.h"
+#include "platform/recording/journal.h"
 
 namespace {
 

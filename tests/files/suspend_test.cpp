@@ -253,7 +253,7 @@ void start_kadrix(std::vector<std::string> args, const std::string& script = "")
   argv.push_back(nullptr);
   headless::Config config;
   std::string error;
-  ASSERT_TRUE(headless::parse_script(script, config.script, error)) << error;
+  ASSERT_TRUE(recording::parse_script(script, config.script, error)) << error;
   headless::run(config, [&] { return kadrix_main(static_cast<int>(args.size()), argv.data()); });
 }
 

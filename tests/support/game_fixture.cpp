@@ -9,7 +9,7 @@
 headless::Result run_headless(const std::string& script, const std::function<void()>& body,
                               headless::Config config) {
   std::string error;
-  if (!headless::parse_script(script, config.script, error)) {
+  if (!recording::parse_script(script, config.script, error)) {
     ADD_FAILURE() << "bad test script: " << error;
     return {};
   }

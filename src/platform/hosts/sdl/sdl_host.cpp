@@ -26,8 +26,8 @@
 #include "platform/console.h"
 #include "platform/host.h"
 #include "platform/hosts/sdl/sdl_parts.h"
-#include "platform/journal.h"
 #include "platform/keyboard.h"
+#include "platform/recording/journal.h"
 #include "platform/sjis.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include "platform/host.h"
 #include "platform/hosts/web/web_parts.h"
-#include "platform/journal.h"
 #include "platform/keyboard.h"
+#include "platform/recording/journal.h"
 #include "shell/shell.h"
 
 int main(int argc, char** argv) {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "base/game_state.h"
 #include "fuzz_support.h"
 #include "platform/hosts/headless/headless.h"
-#include "shell/game_state.h"
 #include "shell/shell.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/game_state.h"
 #include "files/files.h"
 #include "fuzz_support.h"
 #include "platform/gfx.h"
 #include "platform/hosts/headless/headless.h"
-#include "shell/game_state.h"
 
 namespace {
 

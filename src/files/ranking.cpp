@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/game_state.h"
+#include "base/helpers.h"
 #include "files/files.h"
 #include "files/text_file.h"
 #include "platform/console.h"
@@ -10,9 +12,6 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/recording/journal.h"
-#include "round/round.h"
-#include "shell/game_state.h"
-#include "shell/shell.h"
 
 namespace {
 

@@ -178,6 +178,8 @@ uint8_t key_sense(int group) {
   return bits;
 }
 
+bool key_held(int code) { return (key_sense(code / 8) & (1 << (code % 8))) != 0; }
+
 uint8_t shift_state() {
   draining = false;
   const uint8_t bits = sense(KEY_SHIFT / 8, bit_of(KEY_SHIFT)) != 0 ? 0x01 : 0x00;

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/game_state.h"
 #include "platform/gfx.h"
-#include "shell/game_state.h"
+#include "round/checks.h"
 #include "shell/shell.h"
 
 headless::Result run_headless(const std::string& script, const std::function<void()>& body,
@@ -15,6 +16,7 @@ headless::Result run_headless(const std::string& script, const std::function<voi
   }
   return headless::run(config, [&] {
     game_state_reset();
+    if constexpr (CHECKS_BUILT) checks_reset();
     body();
     return 0;
   });

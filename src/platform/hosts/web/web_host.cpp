@@ -5,6 +5,8 @@
 // supplies the other half of this host in web_host.js: the waits, the
 // picture, the sound and the storage. The program never returns to the
 // page: at its end it sleeps for good and the page says it has ended.
+#include "platform/hosts/web/web_host.h"
+
 #include <emscripten.h>
 
 #include <ctime>
@@ -14,13 +16,14 @@
 #include "platform/hosts/web/web_parts.h"
 #include "platform/keyboard.h"
 #include "platform/recording/journal.h"
-#include "shell/shell.h"
 
-int main(int argc, char** argv) {
+void web_host_begin(int argc, char** argv) {
   // Every game is recorded beside the player's files, in the browser's
   // storage with them; the page's memory holds a journal of hours of play.
   journal_record_games("KADRIX.REC", argc, argv, size_t{2} << 20);
-  const int status = kadrix_main(argc, argv);
+}
+
+void web_host_end(int status) {
   journal_end("exit " + std::to_string(status));
   host_exit(status);
 }

@@ -1,5 +1,5 @@
 // The shell's console texts, written in UTF-8 and shown in Shift-JIS.
-#include "shell/texts.h"
+#include "base/texts.h"
 
 #include "platform/sjis.h"
 

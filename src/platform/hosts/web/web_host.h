@@ -1,0 +1,22 @@
+// The web host: the game on a page (web_host.cpp), started by the program's
+// main as the desktop's is:
+//
+//   int main(int argc, char** argv) { return web_host_run<kadrix_main>(argc, argv); }
+//
+// The game is a template argument, not a pointer, so that the call to it is
+// a direct one: the page suspends the game in its waits (Asyncify), which
+// follows no indirect call.
+#pragma once
+
+// Recording on, before the game starts.
+void web_host_begin(int argc, char** argv);
+// The game returned `status`: its journal is closed and the page says it has
+// ended. Does not return.
+[[noreturn]] void web_host_end(int status);
+
+// Runs game_main on the page; never returns to the page.
+template <int (*game_main)(int, char**)>
+int web_host_run(int argc, char** argv) {
+  web_host_begin(argc, argv);
+  web_host_end(game_main(argc, argv));
+}

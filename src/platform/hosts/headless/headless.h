@@ -76,7 +76,8 @@ struct ReplayResult {
   // message) when the game ended by itself where the recording goes on.
   int status = 0;
   std::vector<recording::RankedGame> rankings;  // the rankings the game reached, in order
-  bool resumed = false;                         // the recording's game resumed a saved game
+  bool last_entered = false;  // the last of them entered the ten best of KADRIX.SCR
+  bool resumed = false;       // the recording's game resumed a saved game
 };
 
 // Plays the recording again under the virtual clock: its input, its clock,

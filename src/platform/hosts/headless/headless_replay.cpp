@@ -40,6 +40,7 @@ ReplayResult replay(const recording::Recording& recording, const ReplayOptions& 
   result.outcome = source.outcome();
   result.message = source.message();
   result.rankings = source.rankings();
+  result.last_entered = source.last_entered();
   result.resumed = source.resumed(recording.game);
   result.status = result.run.status;
   if (result.outcome == Outcome::Playing && result.run.status != STATUS_UNTIL_REACHED &&

@@ -146,7 +146,7 @@ TEST_F(RecordingFiles, ARecordingThatCannotBeWrittenIsSaidAndTheGameGoesOn) {
 // The script's keys, and F9 at each of the times given.
 class PressF9 : public InputSource {
  public:
-  PressF9(const headless::Script& script, std::vector<int64_t> times)
+  PressF9(const recording::Script& script, std::vector<int64_t> times)
       : script_(script), times_(std::move(times)) {}
   void at_time(int64_t now) override {
     script_.at_time(now);
@@ -158,15 +158,15 @@ class PressF9 : public InputSource {
   int64_t next_typed(int64_t now) override { return script_.next_typed(now); }
 
  private:
-  headless::ScriptSource script_;
+  recording::ScriptSource script_;
   std::vector<int64_t> times_;
   size_t next_ = 0;
 };
 
 TEST_F(RecordingFiles, F9SaysAgainWhyTheRecordingCouldNotBeMade) {
-  headless::Script script;
+  recording::Script script;
   std::string error;
-  ASSERT_TRUE(headless::parse_script(played_games::first_game(), script, error));
+  ASSERT_TRUE(recording::parse_script(played_games::first_game(), script, error));
   struct Case {
     const char* what;
     const char* folder;

@@ -89,6 +89,7 @@ Verdict run_verifier(const std::string& verifier, const std::string& recording,
   char* const argv[] = {const_cast<char*>(verifier.c_str()), const_cast<char*>("game.rec"),
                         nullptr};
   char* const envp[] = {const_cast<char*>(tmpdir.c_str()), const_cast<char*>("LC_ALL=C"),
+                        const_cast<char*>("PATH=/usr/bin:/bin"),
                         nullptr};
   const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
   const auto started = std::chrono::steady_clock::now();

@@ -175,6 +175,7 @@ TEST_F(BotRun, WrongBotOptionsAreRefusedWithStatus2) {
       {"--bot", "1", "--script", "play.txt"},
       {"--bot", "1", "--timedemo", "--end", "last"},
       {"--bot", "1", "--timedemo", "--state", "last.json"},
+      {"--bot", "1", "--timedemo", "--record", "last.rec"},
   };
   test_files::write_all(path("play.txt"), "0 type \\s\n");
   for (const std::vector<std::string>& c : cases) {
@@ -184,6 +185,7 @@ TEST_F(BotRun, WrongBotOptionsAreRefusedWithStatus2) {
     EXPECT_EQ(run(c), 2);
     EXPECT_EQ(err_.rfind("kadrix-headless: ", 0), 0u) << err_;
     EXPECT_FALSE(exists(path("last.png")));
+    EXPECT_FALSE(exists(path("last.rec")));
   }
 }
 

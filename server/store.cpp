@@ -240,8 +240,10 @@ class SqlStore : public Store {
     return std::stoll(rows.at(0).at(0).value_or("0")) + 1;
   }
 
-  // Runs `work` on a connection from the pool; a connection that failed is
-  // dropped, and the next call makes a new one.
+  // Runs `work` on a connection from the pool. When the store fails, every
+  // pooled connection is dropped (after a restart of PostgreSQL they are
+  // all dead), and work that failed on an old connection is tried once more
+  // on a new one.
   template <typename Work>
   std::invoke_result_t<Work, Connection&> with(Work work) {
     std::unique_ptr<Connection> c;
@@ -252,19 +254,31 @@ class SqlStore : public Store {
         free_.pop_back();
       }
     }
+    const bool reused = c != nullptr;
     if (!c) c = connect_();
     try {
       auto result = work(*c);
-      std::lock_guard lock(mutex_);
-      free_.push_back(std::move(c));
+      give_back(std::move(c));
       return result;
     } catch (const StoreDown&) {
-      throw;
+      {
+        std::lock_guard lock(mutex_);
+        free_.clear();
+      }
+      if (!reused) throw;
     } catch (const SqlDuplicate&) {
-      std::lock_guard lock(mutex_);
-      free_.push_back(std::move(c));
+      give_back(std::move(c));
       throw;
     }
+    c = connect_();
+    auto result = work(*c);
+    give_back(std::move(c));
+    return result;
+  }
+
+  void give_back(std::unique_ptr<Connection> c) {
+    std::lock_guard lock(mutex_);
+    free_.push_back(std::move(c));
   }
 
   std::function<std::unique_ptr<Connection>()> connect_;

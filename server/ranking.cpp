@@ -152,7 +152,7 @@ void Ranking::handle(Request request, Respond respond) {
   try {
     if (path == "/api/games") {
       if (request.method != "POST") return respond(not_allowed("POST"));
-      return send_game(std::move(request), std::move(respond));
+      return send_game(std::move(request), respond);
     }
     const bool api = path.rfind("/api/", 0) == 0 || path == "/ranking" ||
                      path.rfind("/ranking/", 0) == 0;
@@ -218,7 +218,7 @@ bool Ranking::allowed(const std::string& address, int& retry_after) {
   return false;
 }
 
-void Ranking::send_game(Request request, Respond respond) {
+void Ranking::send_game(Request request, const Respond& respond) {
   int retry_after = 0;
   if (!allowed(request.address, retry_after)) {
     Response r = error(429, "too many games sent from this address; wait a little");

@@ -30,7 +30,7 @@ class Ranking {
   void handle(Request request, Respond respond);
 
  private:
-  void send_game(Request request, Respond respond);
+  void send_game(Request request, const Respond& respond);
   void finish_game(const std::string& body, const std::string& hash, const Respond& respond);
   Response entry(const std::string& id, bool recording);
   Response board_json(const Board& board);

@@ -370,6 +370,33 @@ class Crowds(ServerCase):
         self.assertEqual(self.server.total(), statuses.count(201))
 
 
+class StoreDown(ServerCase):
+    def test_while_postgresql_is_down_every_answer_is_503_and_then_service_is_back(self):
+        if not CLUSTER:
+            self.skipTest("PostgreSQL only (bench/server_faults.py fills SQLite's disk)")
+        first, second, third = GAMES["plain"]
+        self.assertEqual(self.server.send(first)[0], 201)
+        CLUSTER.stop("immediate")
+        try:
+            for method, path, body in [("POST", "/api/games", second),
+                                       ("GET", "/api/boards/all", None),
+                                       ("GET", "/ranking", None), ("GET", "/api/day", None)]:
+                with self.subTest(f"{method} {path}"):
+                    status, headers, answer = self.server.request(method, path, body)
+                    if path == "/api/day":  # the key is held: today's game is still known
+                        self.assertEqual(status, 200)
+                        continue
+                    self.assertEqual(status, 503, answer)
+                    self.assertIn(b"PostgreSQL", answer)
+                    self.assertGreater(int(headers["Retry-After"]), 0)
+        finally:
+            CLUSTER.start()
+        for game in (second, third):
+            status, _, entry = self.server.send(game)
+            self.assertEqual(status, 201, entry)
+        self.assertEqual(self.server.total(), 3)
+
+
 class Housekeeping(ServerCase):
     def test_one_log_line_per_request_and_never_the_body(self):
         marker = GAMES["script"]

@@ -155,6 +155,7 @@ Result run(const Config& config, const std::function<int()>& body) {
   Run run(config);
   run_in_progress = &run;
   machine_reset();
+  machine_set_language(config.language);
   machine_set_input(&run);
   try {
     run.at_time(0);

@@ -241,12 +241,12 @@ Options parse_options(int argc, char** argv) {
     usage_error("--replay and --script cannot both give the keys");
   }
   if (!options.verify_path.empty()) {
-    const bool alone =
-        options.script_path.empty() && options.replay_path.empty() && options.record_path.empty() &&
-        options.end_prefix.empty() && options.tones_path.empty() && options.state_path.empty() &&
-        options.dir.empty() && options.config.snaps.empty() && !options.config.until_ms &&
-        !options.clock_given && !options.date_given && !options.english_given &&
-        options.game_arguments.empty();
+    const bool alone = options.script_path.empty() && options.replay_path.empty() &&
+                       options.record_path.empty() && options.end_prefix.empty() &&
+                       options.tones_path.empty() && options.state_path.empty() &&
+                       options.dir.empty() && options.config.snaps.empty() &&
+                       !options.config.until_ms && !options.clock_given && !options.date_given &&
+                       !options.english_given && options.game_arguments.empty();
     if (!alone) usage_error("--verify takes no other options: it replays the recording as it is");
   }
   check_bot_options(options);

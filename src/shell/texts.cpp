@@ -57,7 +57,8 @@ const std::string& usage_option_lines() {
 const std::string& usage_wait_pattern() {
   static const std::string japanese =
       utf8_to_sjis("              [/Sn(１コマ毎のミリ秒単位のウェイトを掛ける)(nは-%d以上)]\n");
-  static const std::string english = "              [/Sn(wait n ms more in every frame)(n >= -%d)]\n";
+  static const std::string english =
+      "              [/Sn(wait n ms more in every frame)(n >= -%d)]\n";
   return pick(japanese, english);
 }
 

@@ -22,7 +22,7 @@ struct TextScreen {
   std::vector<std::string> args;
   std::string script;
   std::vector<std::pair<std::string, std::string>> files;  // made in the game's folder first
-  bool on_terminal;  // the screen's first row also goes to the standard error stream
+  bool on_terminal;  // its first row is a message to the standard error stream too
 };
 
 void PrintTo(const TextScreen& s, std::ostream* os) { *os << s.what; }
@@ -117,18 +117,23 @@ TEST_P(EnglishTexts, StandWhereTheJapaneseDoAndTakeNoMoreCells) {
   }
   EXPECT_TRUE(japanese_seen) << "a screen with Japanese on it";
   EXPECT_TRUE(changed);
-  if (s.on_terminal) {
-    // The player at a terminal reads the message there too, as the console
-    // shows it.
-    EXPECT_NE(english.terminal.find(english.rows[0] + "\n"), std::string::npos)
-        << english.terminal;
-    EXPECT_FALSE(has_japanese(english.terminal)) << english.terminal;
-    EXPECT_TRUE(has_japanese(japanese.terminal)) << japanese.terminal;
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, EnglishTexts, ::testing::ValuesIn(screens),
                          [](const auto& screen) { return std::string(screen.param.what); });
+
+TEST_F(InFreshDirectory, TheEnglishMessagesReachTheTerminalAsTheConsoleShowsThem) {
+  // The player at a terminal reads the file messages there too.
+  for (const TextScreen& s : screens) {
+    if (!s.on_terminal) continue;
+    SCOPED_TRACE(s.what);
+    const Shown japanese = show(s, Language::Japanese);
+    const Shown english = show(s, Language::English);
+    EXPECT_NE(english.terminal.find(english.rows[0] + "\n"), std::string::npos) << english.terminal;
+    EXPECT_FALSE(has_japanese(english.terminal)) << english.terminal;
+    EXPECT_TRUE(has_japanese(japanese.terminal)) << japanese.terminal;
+  }
+}
 
 TEST_F(InFreshDirectory, TheEnglishRulerStillEndsAtTheTenthColumn) {
   // The name prompt's ruler shows where the ten bytes of a name end.

@@ -277,7 +277,8 @@ TEST_F(Replay, TheCommandLineOverridesTheRecordingsSettings) {
 
 TEST_F(Replay, ARunInEnglishIsRecordedSoAndItsReplayShowsTheEnglishScreens) {
   // The name prompt, then the suspend dialog, answered to play on.
-  const std::string script = "300 type Bob\\r\n500 type x\n1500 down ESC\n1600 up ESC\n2000 type x\n";
+  const std::string script =
+      "300 type Bob\\r\n500 type x\n1500 down ESC\n1600 up ESC\n2000 type x\n";
   write_all(path("script.txt"), script);
   const std::vector<std::string> snaps = {"--snap", "100:prompt", "--snap", "1550:dialog"};
   ASSERT_EQ(run_in("made", joined(joined({"--english", "--script", path("script.txt"), "--record",

@@ -72,8 +72,8 @@ struct Config {
   int year = 2000, month = 1, day = 1;
   std::optional<int64_t> until_ms;
   std::vector<Snap> snaps;
-  bool keep_tones = true;         // false: Result::tones stays empty
-  InputSource* source = nullptr;  // where the keys come from; nullptr: the script
+  bool keep_tones = true;                  // false: Result::tones stays empty
+  InputSource* source = nullptr;           // where the keys come from; nullptr: the script
   Language language = Language::Japanese;  // the game's texts
 };
 

@@ -86,7 +86,7 @@ struct Recording {
   std::optional<int64_t> clock;
   std::optional<int> year, month, day;
   Language language = Language::Japanese;  // the game's texts; older recordings: Japanese
-  std::optional<RankedGame> claim;  // the ranking the file's game reached
+  std::optional<RankedGame> claim;         // the ranking the file's game reached
   std::vector<Entry> entries;
   int lines = 0;  // lines in the file
 };

@@ -4,6 +4,7 @@
 // from its recording.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -37,7 +38,10 @@ void three_frames_and_a_check(bool corrupt) {
 }
 
 std::string recorded(const std::string& script, bool corrupt) {
-  const std::string path = ::testing::TempDir() + "kadrix_replay_exit.rec";
+  // A file of each case's own: ctest runs the cases side by side.
+  std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::replace(name.begin(), name.end(), '/', '_');
+  const std::string path = ::testing::TempDir() + "kadrix_replay_exit_" + name + ".rec";
   const char* argv[] = {"kadrix", nullptr};
   journal_record_run(path.c_str(), 1, argv);
   testing::internal::CaptureStderr();

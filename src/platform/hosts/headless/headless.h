@@ -36,8 +36,9 @@ struct Config {
   int year = 2000, month = 1, day = 1;
   std::optional<int64_t> until_ms;
   std::vector<Snap> snaps;
-  bool keep_tones = true;         // false: Result::tones stays empty
-  InputSource* source = nullptr;  // where the keys come from; nullptr: the script
+  bool keep_tones = true;                  // false: Result::tones stays empty
+  InputSource* source = nullptr;           // where the keys come from; nullptr: the script
+  Language language = Language::Japanese;  // the game's texts
 };
 
 // Exit statuses of the runner itself.
@@ -51,15 +52,16 @@ struct Result {
   std::vector<std::string> failed_dumps;  // prefixes of snapshots that could not be written
 };
 
-// Resets the machine, then runs `body` under the virtual clock until it
+// Resets the machine, sets its language, then runs `body` under the virtual clock until it
 // returns (its result is the status) or the program ends.
 Result run(const Config& config, const std::function<int()>& body);
 
 // A recording played again on the virtual clock (platform/recording/recording.h).
 struct ReplayOptions {
-  Config config;             // the run: snapshots, --until, tones; its script is not used
-  bool clock_given = false;  // config.clock_base answers the game, not the recording's clock
-  bool date_given = false;   // config's date answers the game, not the recording's date
+  Config config;                // the run: snapshots, --until, tones; its script is not used
+  bool clock_given = false;     // config.clock_base answers the game, not the recording's clock
+  bool date_given = false;      // config's date answers the game, not the recording's date
+  bool language_given = false;  // config's language, not the recording's
   std::vector<std::string> arguments;     // the game's arguments; empty: the recording's
   int stop_at_ranking = 0;                // stop when game N reaches the ranking; 0: never
   std::function<int(int, char**)> entry;  // the program's entry (kadrix_main)

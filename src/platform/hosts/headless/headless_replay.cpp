@@ -17,6 +17,7 @@ ReplayResult replay(const recording::Recording& recording, const ReplayOptions& 
     config.month = *recording.month;
     config.day = *recording.day;
   }
+  if (!options.language_given) config.language = recording.language;
   recording::ReplaySource source(
       recording, {!options.clock_given, !options.date_given, options.stop_at_ranking});
   config.source = &source;

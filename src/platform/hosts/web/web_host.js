@@ -7,7 +7,8 @@
 // these callbacks: the wait's timer, the picture in an animation frame, the
 // key events. The page (page.js) gives the module `canvas` and may give
 // `onEnd(status)`, `onTerminal(stream, text)`, `onStorageError(text)`,
-// `onSoundStarted()` and `onTone(hz)`; it reaches this side as `host`.
+// `onSoundStarted()`, `onTone(hz)`, `onWaiting(kind)` and `onPicture()`; it reaches this
+// side as `host`.
 
 mergeInto(LibraryManager.library, {
   $WebHost__deps: ['$FS', '$IDBFS'],
@@ -54,9 +55,13 @@ mergeInto(LibraryManager.library, {
     syncAgain: false,
     storageBroken: false,
     noStorage: false,
+    // What the game waits for: 'key' (a key, or the next of a typed line)
+    // or 'time' (it runs on).
+    waitingFor: '',
 
     // --- the waits -------------------------------------------------------
     sleepUntil: function(deadline, wakeUp) {
+      WebHost.tellWaiting('time');
       WebHost.deadline = deadline;
       WebHost.wake = wakeUp;
       WebHost.askForPicture();
@@ -90,7 +95,20 @@ mergeInto(LibraryManager.library, {
       WebHost.channel.port2.postMessage(0);
     },
 
+    // The page hears when the game goes from running on to waiting for a
+    // key and back, to say what the player may do now; while it waits for
+    // a key, whether it reads a typed line (the name: the console shows its
+    // cursor then).
+    tellWaiting: function(kind) {
+      var typing = kind === 'key' && _web_cursor_visible() !== 0;
+      var state = typing ? 'line' : kind;
+      if (state === WebHost.waitingFor) return;
+      WebHost.waitingFor = state;
+      if (Module['onWaiting']) Module['onWaiting'](kind, typing);
+    },
+
     waitInput: function(wakeUp) {
+      WebHost.tellWaiting('key');
       WebHost.waitingInput = wakeUp;
       WebHost.askForPicture();
     },
@@ -148,6 +166,7 @@ mergeInto(LibraryManager.library, {
       if (!WebHost.context2d) WebHost.context2d = Module['canvas'].getContext('2d', {alpha: false});
       var bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, 640 * 400 * 4);
       WebHost.context2d.putImageData(new ImageData(bytes, 640, 400), 0, 0);
+      if (Module['onPicture']) Module['onPicture']();
       if (!WebHost.firstPictureAt) WebHost.firstPictureAt = performance.now();
       // The browser draws the page after this callback: the cost counts
       // until the message queue runs again. The slowest of recent presents,

@@ -38,6 +38,8 @@ void web_text(int code_point);
 void web_keys_lost();
 // The picture as RGBA bytes when it differs from the one shown last, else 0.
 uint8_t* web_frame();
+// 1 while the console's cursor shows (the game reads a typed line).
+int web_cursor_visible();
 }
 
 // --- between the host's own files ------------------------------------------

@@ -230,6 +230,7 @@ void ReplaySource::ranked(const JournalRanked& game) {
   const int64_t now = machine_ms();
   const RankedGame reached{game.name, game.score, game.level, game.date};
   rankings_.push_back(reached);
+  last_entered_ = game.entered;
   if (!next_is(Kind::Ranking, now) || !(next()->ranked == reached)) {
     diverge(now, "the game reaches the ranking as " + shown(reached));
   }

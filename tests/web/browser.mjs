@@ -55,8 +55,9 @@ export async function openBrowser(folder, device = {}) {
 
 // A page whose clock starts at CLOCK_SECONDS at every load, that keeps every
 // console error and warning and every tone call the game makes.
-export async function openPage(context) {
-  const page = context.pages()[0] || (await context.newPage());
+// A new page of its own when `fresh`, else the context's first.
+export async function openPage(context, fresh = false) {
+  const page = (!fresh && context.pages()[0]) || (await context.newPage());
   const errors = [];
   page.on('console', (message) => {
     const kind = message.type();

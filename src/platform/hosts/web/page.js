@@ -212,15 +212,41 @@
     });
   }
 
-  // The newest recording of a game, from KADRIX.REC/ to a download.
+  // The recordings this page found when it started: any other is of a game
+  // started since.
+  let recordingsBefore = null;
+
+  // True when a recording's last line is its end (a game that ended; a game
+  // saved so far ends with "end F9" and goes on).
+  function ended_(bytes) {
+    const text = new TextDecoder('latin1').decode(bytes.subarray(Math.max(0, bytes.length - 200)));
+    const last = text.trimEnd().split('\n').pop();
+    return /^# \d+ end\b/.test(last) && !/ end F9$/.test(last);
+  }
+
+  // The newest recording of a game that ended, from KADRIX.REC/ to a
+  // download.
   document.querySelector('button[data-recording]').addEventListener('click', () => {
     const names = game ? game.host.recordings() : [];
-    if (names.length === 0) {
-      say('There is no recording yet: every game played here is recorded.');
+    const done = names.filter((name) => ended_(game.host.readFile('KADRIX.REC/' + name)));
+    if (done.length === 0) {
+      say('There is no recording of an ended game yet: every game played here is recorded.');
       return;
     }
-    const name = names[names.length - 1];
+    const name = done[done.length - 1];
     download(name, game.host.readFile('KADRIX.REC/' + name), 'text/plain');
+  });
+
+  // The game in progress as a recording so far, named so.
+  document.querySelector('button[data-recording-now]').addEventListener('click', () => {
+    const started = game ? game.host.recordings().filter((name) => !recordingsBefore.has(name)) : [];
+    const name = started[started.length - 1];
+    if (!name || ended_(game.host.readFile('KADRIX.REC/' + name))) {
+      say('No game is in progress.');
+      return;
+    }
+    game.host.saveRecordingNow();
+    download(name.replace(/\.rec$/, '-in-progress.rec'), game.host.readFile('KADRIX.REC/' + name), 'text/plain');
   });
 
   // The player's own PANIC.TXT, shown by the panic screen from now on.
@@ -251,14 +277,32 @@
     }
   }
 
+  // A frame sandboxed without its own origin may not fetch the game's
+  // program (kadrix.wasm) nor keep files: the page says why it cannot
+  // start instead of trying.
+  function sandboxed() {
+    return window.origin === 'null';
+  }
+
   keepForOffline();
   fit();
+  if (sandboxed()) {
+    say('KADRIX cannot start here: this page is in a sandboxed frame that may not load the game ' +
+      '(kadrix.wasm) from its own site. Open the page by itself, or let the frame keep its origin ' +
+      '(sandbox="allow-scripts allow-same-origin").');
+    return;
+  }
   say('Press a key or click the screen: the sound starts with it.');
   createKadrix({
     canvas: canvas,
     arguments: args,
     thisProgram: 'kadrix',
     preRun: [(module) => module.host.mountFiles()],
+    // The files are in before the game starts: what is there now was
+    // recorded before this page.
+    onFilesReady: (module) => {
+      recordingsBefore = new Set(module.host.recordings());
+    },
     print: (text) => showTerminal(1, text + '\n'),
     printErr: (text) => showTerminal(2, text + '\n'),
     onTerminal: showTerminal,
@@ -288,8 +332,10 @@
   }).then(
     (module) => {
       game = module;
+      recordingsBefore = recordingsBefore || new Set(module.host.recordings());
       window.kadrix = module;
     },
-    (error) => say('KADRIX could not start: ' + error)
+    (error) => say('KADRIX could not start: its program (kadrix.wasm) could not be loaded or run (' +
+      (error && error.message ? error.message : error) + ').')
   );
 })();

@@ -11,7 +11,7 @@
 // side as `host`.
 
 mergeInto(LibraryManager.library, {
-  $WebHost__deps: ['$FS', '$IDBFS'],
+  $WebHost__deps: ['$FS', '$WebStorage'],
   $WebHost__postset: 'Module["host"] = WebHost;',
   $WebHost: {
     // A wait sleeps on a timer until this long before its deadline, then
@@ -51,10 +51,6 @@ mergeInto(LibraryManager.library, {
     oscillator: null,
     gain: null,
     hz: 0,
-    syncing: false,
-    syncAgain: false,
-    storageBroken: false,
-    noStorage: false,
     // What the game waits for: 'key' (a key, or the next of a typed line)
     // or 'time' (it runs on).
     waitingFor: '',
@@ -259,70 +255,22 @@ mergeInto(LibraryManager.library, {
     },
 
     // --- the player's files ----------------------------------------------
-    // Before the game starts: the browser's storage becomes the current
-    // folder, its files read in.
+    // Before the game starts: the player's folder, in memory, becomes the
+    // current folder with the files kept in the browser's storage read in
+    // (web_storage.js); the game waits for them, or for the storage's
+    // failure.
     mountFiles: function() {
-      FS.mkdir(WebHost.FOLDER);
-      FS.mount(IDBFS, {}, WebHost.FOLDER);
-      FS.chdir(WebHost.FOLDER);
-      if (!WebHost.haveStorage()) {
-        WebHost.noStorage = true;
-        WebHost.storageFailed('the browser gives this page no storage');
-        return;
-      }
       addRunDependency('kadrix-files');
-      try {
-        FS.syncfs(true, function(error) {
-          if (error) WebHost.storageFailed(error);
-          removeRunDependency('kadrix-files');
-        });
-      } catch (error) {
-        WebHost.storageFailed(error);
+      WebStorage.mount(WebHost.FOLDER, function() {
+        FS.chdir(WebHost.FOLDER);
+        if (Module['onFilesReady']) Module['onFilesReady'](Module);
         removeRunDependency('kadrix-files');
-      }
+      });
     },
 
-    // IndexedDB is there (a private window or a sandboxed page may have
-    // none, or refuse to show it).
-    haveStorage: function() {
-      try {
-        return typeof indexedDB !== 'undefined' && !!indexedDB;
-      } catch (error) {
-        return false;
-      }
-    },
-
-    // Writes the folder to the browser's storage; one write at a time, the
-    // last of those asked for meanwhile after it.
-    saveFiles: function() {
-      if (WebHost.noStorage) return;
-      if (WebHost.syncing) {
-        WebHost.syncAgain = true;
-        return;
-      }
-      WebHost.syncing = true;
-      var done = function(error) {
-        WebHost.syncing = false;
-        if (error) WebHost.storageFailed(error);
-        if (WebHost.syncAgain) {
-          WebHost.syncAgain = false;
-          WebHost.saveFiles();
-        }
-      };
-      try {
-        FS.syncfs(false, done);
-      } catch (error) {
-        done(error);
-      }
-    },
-
-    // Said once on the page; later writes try again all the same.
-    storageFailed: function(error) {
-      if (WebHost.storageBroken) return;
-      WebHost.storageBroken = true;
-      var text = error && error.message ? error.message : String(error);
-      if (Module['onStorageError']) Module['onStorageError'](text);
-    },
+    // True while files the game wrote wait to be written to the browser's
+    // storage (web_storage.js keeps it).
+    syncing: false,
 
     // The bytes of a player's file, or null when there is none.
     readFile: function(name) {
@@ -342,9 +290,22 @@ mergeInto(LibraryManager.library, {
       return names.sort(function(a, b) { return written[a] - written[b] || (a < b ? -1 : 1); });
     },
 
+    // The game in progress, written to its recording as it stands (with
+    // an end line of "F9" that the game's own end replaces), without a word
+    // on the page's terminal.
+    saveRecordingNow: function() {
+      WebHost.quiet = true;
+      try {
+        _web_save_recording_now();
+      } finally {
+        WebHost.quiet = false;
+      }
+    },
+    quiet: false,
+
     writeFile: function(name, bytes) {
       FS.writeFile(WebHost.FOLDER + '/' + name, bytes);
-      WebHost.saveFiles();
+      WebStorage.fileWritten(WebHost.FOLDER + '/' + name);
     },
 
     // --- the keyboard ----------------------------------------------------
@@ -461,10 +422,11 @@ mergeInto(LibraryManager.library, {
   web_beep__deps: ['$WebHost'],
   web_beep: function() { WebHost.beep(); },
 
-  web_save_files__deps: ['$WebHost'],
-  web_save_files: function() { WebHost.saveFiles(); },
+  web_save_file__deps: ['$WebStorage'],
+  web_save_file: function(name) { WebStorage.fileWritten(UTF8ToString(name)); },
 
+  web_terminal__deps: ['$WebHost'],
   web_terminal: function(stream, text, length) {
-    if (Module['onTerminal']) Module['onTerminal'](stream, UTF8ToString(text, length));
+    if (Module['onTerminal'] && !WebHost.quiet) Module['onTerminal'](stream, UTF8ToString(text, length));
   }
 });

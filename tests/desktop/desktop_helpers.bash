@@ -51,7 +51,7 @@ start_game() {
   mkdir -p -m 700 "$work/runtime"
   env -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$work/runtime" XDG_DATA_HOME="$work/data" \
     DBUS_SESSION_BUS_ADDRESS="unix:path=$work/runtime/no-bus" \
-    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" \
+    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="${audio_file:-$work/audio.raw}" \
     "$game" "$@" >"$work/out" 2>&1 &
   game_pid=$!
 }
@@ -145,6 +145,26 @@ expect_exit() {
   local want=$1 seconds=$2 what=$3
   game_ends_within "$seconds" || fail "$what: the game still runs $seconds s later"
   [ "$game_status" -eq "$want" ] || fail "$what: exit status $game_status, expected $want"
+}
+
+# Takes the keyboard focus away from every window, as switching to another
+# program does.
+build_focus_taker() {
+  cat >"$work/take_focus.c" <<'CODE'
+#include <X11/Xlib.h>
+int main(void) {
+  Display* display = XOpenDisplay(NULL);
+  if (display == NULL) return 2;
+  XSetInputFocus(display, None, RevertToNone, CurrentTime);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return 0;
+}
+CODE
+  local cc
+  cc=$(command -v cc || command -v gcc || command -v clang) || fail "no C compiler"
+  "$cc" -o "$work/take_focus" "$work/take_focus.c" -lX11 2>"$work/cc.log" ||
+    fail "the focus taker did not build: $(cat "$work/cc.log")"
 }
 
 # Asks a window to close the way a window manager does.

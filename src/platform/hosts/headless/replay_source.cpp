@@ -115,7 +115,10 @@ void ReplaySource::at_time(int64_t now) {
         ++next_;
         break;
       case Kind::End:
-        if (now >= e->ms && !before_the_game) ends(now);
+        // A program that ended itself did so after the wait that ends at
+        // its exit's own time (a failed check, a quit after a frame): only a
+        // wait past it is the game going on.
+        if (e->exit ? now > e->ms : now >= e->ms && !before_the_game) ends(now);
         return;
       default:
         // A read of the game, or a wait for a key: it comes at its time.

@@ -19,6 +19,7 @@ constexpr int VOLUME_STEPS = 10;
 // The gamepad's stick that moves like the cursor keys.
 enum class PadStick { Left, Right, Off };
 struct DesktopSettings {
+  bool english = false;          // the game's texts in English ([game] language = en)
   int window_scale = 2;          // the window, a whole multiple of the picture
   bool full_screen = false;      // start in full screen
   bool four_by_three = false;    // the picture 4:3 rather than with square pixels
@@ -129,6 +130,15 @@ void virtual_gamepad_pump();
 void window_focus_changed(bool focused);
 
 // --- keyboard and events (sdl_input.cpp) ---------------------------------
+// The keys already down as the window gains the focus (sdl_held_keys.cpp).
+void held_keys_focus_gained();
+void held_keys_focus_lost();
+// Forgets the keys held at the focus-in that have come up since.
+void held_keys_pump();
+// True when a press SDL reports is a key that was held at the focus-in:
+// nothing is down now but those and the `keys_seen_down` the window saw.
+bool held_keys_explain_press(int keys_seen_down);
+
 void input_open();
 // Takes in every pending event: keys and text to the machine's keyboard,
 // window events to the window; throws SdlExit when the window closes.
@@ -156,7 +166,7 @@ void timing_note_renderer(const char* name);
 
 // --- sound (sdl_audio.cpp) -----------------------------------------------
 // Opens the audio device; the game plays on silently where there is none.
-void audio_open();
+bool audio_open();
 void audio_close();
 // The volume (0 to VOLUME_STEPS) and whether it is muted.
 void audio_set_volume(int volume, bool muted);

@@ -130,7 +130,11 @@ int sdl_host_run(int argc, char** argv, int (*game_main)(int, char**)) {
   machine_set_language(english ? Language::English : Language::Japanese);
   const bool have_video = open_window();
   const std::string why_no_window = have_video ? "" : SDL_GetError();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) audio_open();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || !audio_open()) {
+    // The game goes on without a sound: the player is told why, once.
+    host_terminal(2, std::string("KADRIX: cannot open the audio device (") + SDL_GetError() +
+                         "); the game plays on silent\n");
+  }
   audio_set_volume(desktop_settings().volume, desktop_settings().muted);
   if (have_video) {
     input_open();

@@ -166,7 +166,7 @@ void timing_note_renderer(const char* name);
 
 // --- sound (sdl_audio.cpp) -----------------------------------------------
 // Opens the audio device; the game plays on silently where there is none.
-void audio_open();
+bool audio_open();
 void audio_close();
 // The volume (0 to VOLUME_STEPS) and whether it is muted.
 void audio_set_volume(int volume, bool muted);

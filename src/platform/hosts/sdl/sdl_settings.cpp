@@ -12,6 +12,7 @@
 // never leaves half a file.
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/host.h"
@@ -139,11 +141,23 @@ std::string shown(std::string_view text) {
   return out;
 }
 
-// Says what is wrong with a line of the file, in one line on the terminal.
+// What is wrong with the file's lines, kept until the whole file has been
+// read and its bindings built (a binding's fault shows only then), and then
+// said in the order of the lines.
+std::vector<std::pair<int, std::string>> complaints;
+
+// Notes what is wrong with a line of the file, for one line on the terminal.
 void complain(int line, const std::string& what) {
-  const std::string text =
-      "KADRIX: " + file_path + " line " + std::to_string(line) + ": " + what + "\n";
-  host_terminal(2, text);
+  complaints.emplace_back(
+      line, "KADRIX: " + file_path + " line " + std::to_string(line) + ": " + what + "\n");
+}
+
+// Says the faults noted so far, line by line.
+void say_complaints() {
+  std::stable_sort(complaints.begin(), complaints.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& complaint : complaints) host_terminal(2, complaint.second);
+  complaints.clear();
 }
 
 bool read_yes_no(std::string_view value, bool* out) {
@@ -548,6 +562,7 @@ void settings_load() {
   const int error = errno;
   std::fclose(in);
   if (failed) {
+    say_complaints();
     current = DesktopSettings{};
     build_bindings({});
     build_pad_bindings({});
@@ -557,6 +572,7 @@ void settings_load() {
   }
   build_bindings(bindings);
   build_pad_bindings(pad_lines);
+  say_complaints();
 }
 
 void settings_save() {

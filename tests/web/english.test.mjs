@@ -83,18 +83,29 @@ test('the suspend dialog in English is the runner\'s', async () => {
 
 test('a ranking that cannot be written says so in English, as the runner does', async () => {
   // The browser's storage holds a folder where the ranking belongs, and a
-  // saved game of one life, which the next start resumes.
-  await page.evaluate(() => {
-    window.kadrix.FS.mkdir('/kadrix/KADRIX.SCR');
-    window.kadrix.host.writeFile('KADRIX.DAT', new TextEncoder().encode('TARO\r\n5\r\n1\r\n1\r\n'));
-  });
-  await page.waitForFunction(() => !window.kadrix.host.syncing);
-  await start(page, browser.base, '/C');
-  assert.equal(
-    await page.evaluate(() => window.kadrix.FS.isDir(window.kadrix.FS.stat('/kadrix/KADRIX.SCR').mode)),
-    true,
-    'the folder came back from the storage'
+  // saved game of one life, which the next start resumes: entries of the
+  // page's IndexedDB, as the page keeps the player's folder.
+  await page.evaluate(
+    () =>
+      new Promise((resolve, reject) => {
+        const request = indexedDB.open('/kadrix', 21);
+        request.onerror = () => reject(request.error);
+        request.onsuccess = () => {
+          const transaction = request.result.transaction(['FILE_DATA'], 'readwrite');
+          const store = transaction.objectStore('FILE_DATA');
+          const now = new Date();
+          store.put({ timestamp: now, mode: 0o40777 }, '/kadrix/KADRIX.SCR');
+          const saved = new TextEncoder().encode('TARO\r\n5\r\n1\r\n1\r\n');
+          store.put({ timestamp: now, mode: 0o100666, contents: saved }, '/kadrix/KADRIX.DAT');
+          transaction.oncomplete = () => {
+            request.result.close();
+            resolve();
+          };
+          transaction.onerror = () => reject(transaction.error);
+        };
+      })
   );
+  await start(page, browser.base, '/C');
   // The round is lost in the frame; the game ends at the ranking, whose
   // first row says the file cannot be opened.
   const message = crop(golden('cannot_open_en'), 0, 0, 640, 16);

@@ -301,7 +301,7 @@ bool load_recording(const std::string& path, recording::Recording& recording) {
 }
 
 // kadrix-headless --send URL FILE.
-int send_recording(int argc, char** argv) {
+int send_recording(int argc, [[maybe_unused]] char** argv) {
   if (argc != 4) usage_error("--send takes the server's address and a recording, alone");
 #ifdef KADRIX_HEADLESS_SEND
   std::string recording;
@@ -311,7 +311,6 @@ int send_recording(int argc, char** argv) {
   }
   return ranking_send(argv[2], recording);
 #else
-  (void)argv;
   complain("this build sends nothing: --send is in the native runner");
   return STATUS_RUNNER_ERROR;
 #endif

@@ -8,8 +8,9 @@
 // follows no indirect call.
 #pragma once
 
-// Recording on, before the game starts.
-void web_host_begin(int argc, char** argv);
+// Before the game starts: the page's own options taken in (the language),
+// recording on. Returns the game's arguments, game_argc of them.
+char** web_host_begin(int argc, char** argv, int* game_argc);
 // The game returned `status`: its journal is closed and the page says it has
 // ended. Does not return.
 [[noreturn]] void web_host_end(int status);
@@ -17,6 +18,7 @@ void web_host_begin(int argc, char** argv);
 // Runs game_main on the page; never returns to the page.
 template <int (*game_main)(int, char**)>
 int web_host_run(int argc, char** argv) {
-  web_host_begin(argc, argv);
-  web_host_end(game_main(argc, argv));
+  int game_argc = 0;
+  char** game_argv = web_host_begin(argc, argv, &game_argc);
+  web_host_end(game_main(game_argc, game_argv));
 }

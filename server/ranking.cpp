@@ -277,7 +277,9 @@ void Ranking::finish_game(const std::string& body, const std::string& hash,
     if (e.date > latest) {
       return respond(error(422, "the game's date, " + e.date + ", is still to come"));
     }
-    if (e.clock == day_clock(config_.daily_key, e.date)) {
+    // Only the run's first game starts from the day's clock: a second game
+    // of the same run goes on with the chance the first one left.
+    if (e.clock == day_clock(config_.daily_key, e.date) && report.value("game", 0) == 1) {
       e.day = e.date;
     } else {
       for (int offset = -7; offset <= 7; ++offset) {

@@ -370,6 +370,34 @@ class Crowds(ServerCase):
         self.assertEqual(self.server.total(), statuses.count(201))
 
 
+class Clients(ServerCase):
+    def test_kadrix_headless_send_prints_the_entry_or_the_refusal(self):
+        game = os.path.join(self.folder, "game.rec")
+        with open(game, "wb") as f:
+            f.write(GAMES["plain"][0])
+        cheat = os.path.join(self.folder, "cheat.rec")
+        with open(cheat, "wb") as f:
+            f.write(claim_more(GAMES["plain"][1], 10))
+        url = f"http://127.0.0.1:{self.server.port}"
+        cases = [  # (address, file, status, what it prints)
+            (url, game, 0, r"^entered: BOT, score \d+, level \d+, 2000-01-01: place 1 of all "
+                           r"time\nentry: http://127\.0\.0\.1:\d+/api/games/[0-9a-f]{16}\n"
+                           r"watch: http://127\.0\.0\.1:\d+/index\.html\?watch=\S+\n$"),
+            (url, game, 1, r"^refused \(409\): this recording was sent before\n$"),
+            (url + "/", cheat, 1, r"^refused \(422\): not verified: the replay reaches "),
+            ("http://127.0.0.1:1", game, 2, r"cannot be reached"),
+            ("https://127.0.0.1", game, 2, r"must begin with http://"),
+        ]
+        for address, path, code, printed in cases:
+            with self.subTest(address=address, path=path, code=code):
+                result = subprocess.run([os.path.join(ARGS.bin, "kadrix-headless"), "--send",
+                                         address, path], capture_output=True, text=True,
+                                        timeout=60)
+                self.assertEqual(result.returncode, code, result)
+                self.assertRegex(result.stdout + result.stderr, printed)
+        self.assertEqual(self.server.total(), 1)
+
+
 class StoreDown(ServerCase):
     def test_while_postgresql_is_down_every_answer_is_503_and_then_service_is_back(self):
         if not CLUSTER:

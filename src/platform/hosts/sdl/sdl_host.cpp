@@ -35,6 +35,9 @@ namespace {
 // gfx_error_text: "Graphics hardware not detected".
 constexpr int NO_GRAPHICS_HARDWARE = -2;
 constexpr const char* MENU_OPTION = "--menu";
+// `--watch FILE` plays a recording in the window instead of a game.
+constexpr const char* WATCH_OPTION = "--watch";
+constexpr int STATUS_BAD_RECORDING = 2;
 
 // Where the games are recorded, beside the ranking and the suspend file.
 constexpr const char* RECORDINGS_FOLDER = "KADRIX.REC";
@@ -110,19 +113,35 @@ int sdl_host_run(int argc, char** argv, int (*game_main)(int, char**)) {
   // The game's own arguments, without the menu's option.
   std::vector<char*> game_args;
   bool from_menu = false;
+  const char* watch_path = nullptr;
   for (int i = 0; i < argc; ++i) {
     if (i > 0 && std::strcmp(argv[i], MENU_OPTION) == 0) {
       from_menu = true;
+    } else if (i > 0 && i + 1 < argc && std::strcmp(argv[i], WATCH_OPTION) == 0 &&
+               watch_path == nullptr) {
+      watch_path = argv[++i];
     } else {
       game_args.push_back(argv[i]);
     }
   }
   game_args.push_back(nullptr);
+  // A recording to watch is read first: one that cannot be read opens no window.
+  if (watch_path != nullptr && !watch_load(watch_path)) {
+    timing_log_close();
+    return STATUS_BAD_RECORDING;
+  }
   SDL_Init(0);
   settings_load();
   if (from_menu) work_in_player_folder();
   const bool have_video = open_window();
   const std::string why_no_window = have_video ? "" : SDL_GetError();
+  if (watch_path != nullptr && !have_video) {
+    std::fprintf(stderr, "KADRIX: a recording is watched in a window, and there is none: %s\n",
+                 why_no_window.c_str());
+    SDL_Quit();
+    timing_log_close();
+    return STATUS_BAD_RECORDING;
+  }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) audio_open();
   audio_set_volume(desktop_settings().volume, desktop_settings().muted);
   if (have_video) {
@@ -132,13 +151,18 @@ int sdl_host_run(int argc, char** argv, int (*game_main)(int, char**)) {
     std::fprintf(stderr, "KADRIX: no window: %s\n", why_no_window.c_str());
     con_set_echo(1);
   }
-  // Every game is recorded beside the game's files, to be played again.
-  journal_record_games(RECORDINGS_FOLDER, static_cast<int>(game_args.size()) - 1, game_args.data());
   int status = 0;
-  try {
-    status = game_main(static_cast<int>(game_args.size()) - 1, game_args.data());
-  } catch (const SdlExit& exit) {
-    status = exit.status;
+  if (watch_path != nullptr) {
+    status = watch_run(game_main);
+  } else {
+    // Every game is recorded beside the game's files, to be played again.
+    journal_record_games(RECORDINGS_FOLDER, static_cast<int>(game_args.size()) - 1,
+                         game_args.data());
+    try {
+      status = game_main(static_cast<int>(game_args.size()) - 1, game_args.data());
+    } catch (const SdlExit& exit) {
+      status = exit.status;
+    }
   }
   // The game ended itself through the machine, or the window was closed.
   journal_end("closed");

@@ -5,7 +5,8 @@
 #   bash scripts/web.sh [PORT]       build, then serve on PORT (8040 unless given)
 #   bash scripts/web.sh --build-only build only
 #
-# The build leaves build-web/index.html, kadrix.js and kadrix.wasm (the page),
+# The build leaves build-web/page/ (the page as it is served: index.html,
+# kadrix.js, kadrix.wasm, the service worker, and their compressed copies),
 # build-web/kadrix-headless.js (the headless runner under node) and the unit
 # tests for node. zlib, libpng and GoogleTest are compiled for the browser
 # once, from Debian's sources, into build-web/cache.
@@ -89,4 +90,4 @@ emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DKADRIX_WER
 cmake --build build-web -j "$jobs"
 
 ((build_only)) && exit 0
-exec node src/platform/hosts/web/serve.mjs build-web "$port"
+exec node src/platform/hosts/web/serve.mjs build-web/page "$port"

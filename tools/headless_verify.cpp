@@ -41,7 +41,10 @@ std::string ranking_line(const headless::RankedGame& game) {
   return sjis_to_utf8(text);
 }
 
-std::string reached(const headless::RankedGame& game) {
+// What the replay reached, and the line it wrote into the ranking; a game
+// below the ten best wrote none.
+std::string reached(const headless::RankedGame& game, bool entered) {
+  if (!entered) return shown(game) + "; it did not enter KADRIX.SCR";
   return shown(game) + "; its line in KADRIX.SCR: \"" + ranking_line(game) + "\"";
 }
 
@@ -86,6 +89,15 @@ int verify_recording(const headless::Recording& recording) {
     std::fprintf(stderr, "kadrix-headless: %s\n", replay.message().c_str());
     return VERIFY_NO_RECORDING;
   }
+  // The game may reach its ranking before the recording ends; a recording
+  // that ends mid-game is refused all the same, as --replay refuses it.
+  const bool has_end = !recording.entries.empty() &&
+                       recording.entries.back().kind == headless::Entry::Kind::End;
+  if (!has_end) {
+    std::fprintf(stderr, "kadrix-headless: line %d: the recording ends mid-game (it has no end line)\n",
+                 recording.lines);
+    return VERIFY_NO_RECORDING;
+  }
   if (!recording.claim) {
     std::printf("not verified: the recording claims no ranking\n");
     return VERIFY_FAILED;
@@ -97,15 +109,15 @@ int verify_recording(const headless::Recording& recording) {
       std::printf(
           "not verified: the replay reaches %s, but game %d resumed a saved game, "
           "whose score began in KADRIX.DAT\n",
-          reached(game).c_str(), recording.game);
+          reached(game, replay.last_entered()).c_str(), recording.game);
       return VERIFY_FAILED;
     }
     if (game == *recording.claim) {
-      std::printf("verified: %s\n", reached(game).c_str());
+      std::printf("verified: %s\n", reached(game, replay.last_entered()).c_str());
       return VERIFY_OK;
     }
     std::printf("not verified: the replay reaches %s, the recording claims %s\n",
-                reached(game).c_str(), shown(*recording.claim).c_str());
+                reached(game, replay.last_entered()).c_str(), shown(*recording.claim).c_str());
     return VERIFY_FAILED;
   }
   if (replay.outcome() == Outcome::Diverged) {

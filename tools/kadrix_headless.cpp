@@ -133,8 +133,8 @@ void check_bot_options(const Options& o) {
     usage_error("--bot and a recording both give the keys");
   }
   if (o.bot.timedemo && (!o.end_prefix.empty() || !o.tones_path.empty() || !o.state_path.empty() ||
-                         !o.config.snaps.empty())) {
-    usage_error("--timedemo writes no files: no --snap, --end, --tones or --state");
+                         !o.config.snaps.empty() || !o.record_path.empty())) {
+    usage_error("--timedemo writes no files: no --snap, --end, --tones, --state or --record");
   }
 }
 

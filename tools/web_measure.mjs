@@ -1,4 +1,5 @@
-// Measures the page in Debian's chromium: its size gzipped, the time from
+// Measures the page in Debian's chromium: its size gzipped and brotli (as
+// the build compressed it for serving, service worker included), the time from
 // navigation to the title, and the frames per second and the browser's CPU
 // at the title and in play at 50, 10 and 6 ms frames.
 //   node tools/web_measure.mjs        (after bash scripts/web.sh --build-only)
@@ -6,10 +7,9 @@ import { readFileSync, readdirSync, readlinkSync } from 'node:fs';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { gzipSync } from 'node:zlib';
 
 import { openBrowser, openPage, start } from '../tests/web/browser.mjs';
-import { WEB_BUILD } from '../tests/web/support.mjs';
+import { PAGE } from '../tests/web/support.mjs';
 
 const TICKS = 100; // clock ticks a second (getconf CLK_TCK)
 
@@ -44,14 +44,37 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
-const files = ['index.html', 'page.js', 'page.css', 'kadrix.js', 'kadrix.wasm'];
-let total = 0;
-for (const file of files) {
-  const size = gzipSync(readFileSync(join(WEB_BUILD, file)), { level: 9 }).length;
-  total += size;
-  console.log(`${file}: ${(size / 1024).toFixed(1)} KB gzipped`);
+// Every file the page's server sends, as it sends it: its compressed copy
+// where the build made one.
+function pageFiles(dir, prefix = '') {
+  const names = [];
+  for (const entry of readdirSync(join(dir, prefix), { withFileTypes: true })) {
+    const name = prefix ? `${prefix}/${entry.name}` : entry.name;
+    if (entry.isDirectory()) names.push(...pageFiles(dir, name));
+    else if (!/\.(gz|br)$/.test(name)) names.push(name);
+  }
+  return names;
 }
-console.log(`the page in all: ${(total / 1024).toFixed(1)} KB gzipped`);
+const sent = (name, suffix) => {
+  try {
+    return readFileSync(join(PAGE, name + suffix)).length;
+  } catch {
+    return readFileSync(join(PAGE, name)).length;
+  }
+};
+let gzipTotal = 0;
+let brotliTotal = 0;
+for (const file of pageFiles(PAGE).sort()) {
+  const gzip = sent(file, '.gz');
+  const brotli = sent(file, '.br');
+  gzipTotal += gzip;
+  brotliTotal += brotli;
+  console.log(`${file}: ${(gzip / 1024).toFixed(1)} KB gzipped, ${(brotli / 1024).toFixed(1)} KB brotli`);
+}
+console.log(
+  `the page in all: ${(gzipTotal / 1024).toFixed(1)} KB gzipped (${gzipTotal} bytes), ` +
+    `${(brotliTotal / 1024).toFixed(1)} KB brotli (${brotliTotal} bytes)`
+);
 
 const folder = mkdtempSync(join(tmpdir(), 'kadrix-measure-'));
 const browser = await openBrowser(folder);

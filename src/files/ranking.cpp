@@ -132,7 +132,7 @@ int16_t show_ranking() {
 
   // The read, the entry and the write under the folder's lock: a second game
   // ending at the same time reads the table only once this one is in it.
-  const int lock = file_lock();
+  const int lock = file_lock(RANKING_FILE);
   RankingEntry table[RANKING_SIZE];
   const bool replaceable = read_ranking(table);
   const bool entered = table[RANKING_SIZE - 1].score < game.score;

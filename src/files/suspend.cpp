@@ -72,7 +72,7 @@ int16_t write_suspend_file() {
   bool written = false;
   if (length >= 0 && length < static_cast<int>(sizeof text)) {
     // Under the folder's lock, like the ranking: one game's save at a time.
-    const int lock = file_lock();
+    const int lock = file_lock(SUSPEND_FILE);
     written = file_replace(SUSPEND_FILE, text, static_cast<size_t>(length)) == 1;
     file_unlock(lock);
   }

@@ -1,6 +1,9 @@
 #include "platform/file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,6 +88,92 @@ void temporary_name(char* buffer, size_t size, const char* name) {
   std::snprintf(buffer, size, "%s.%ld-%08x.tmp", name, static_cast<long>(getpid()), number);
 }
 
+// Where the file `name` of the current folder really lies: a link, or a
+// chain of links, is followed to the file it names (which may not exist
+// yet), so that a ranking shared through a link stays shared. Opens that
+// file's folder into `folder` and leaves the file's name in it in `leaf`;
+// false when the links cannot be followed or the folder cannot be opened.
+bool locate(const char* name, int* folder, char* leaf, size_t leaf_size) {
+  char path[PATH_MAX];
+  if (std::snprintf(path, sizeof path, "%s", name) >= static_cast<int>(sizeof path)) return false;
+  // As many links as the system itself follows before it gives up.
+  for (int hop = 0;; ++hop) {
+    struct stat st;
+    if (fstatat(AT_FDCWD, path, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) break;
+    if (hop == 40) return false;
+    char target[PATH_MAX];
+    const ssize_t length = readlinkat(AT_FDCWD, path, target, sizeof target - 1);
+    if (length <= 0) return false;
+    target[length] = '\0';
+    // A relative target is read from the link's own folder.
+    char* slash = std::strrchr(path, '/');
+    const size_t kept = target[0] == '/' || slash == nullptr ? 0 : static_cast<size_t>(slash - path) + 1;
+    if (kept + static_cast<size_t>(length) + 1 > sizeof path) return false;
+    std::memcpy(path + kept, target, static_cast<size_t>(length) + 1);
+  }
+  const char* slash = std::strrchr(path, '/');
+  const char* base = slash == nullptr ? path : slash + 1;
+  if (std::snprintf(leaf, leaf_size, "%s", base) >= static_cast<int>(leaf_size)) return false;
+  if (slash == nullptr) {
+    std::snprintf(path, sizeof path, ".");
+  } else if (slash == path) {
+    path[1] = '\0';
+  } else {
+    path[slash - path] = '\0';
+  }
+  *folder = open_retrying(AT_FDCWD, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#ifdef O_PATH
+  // A folder the player may write but not list still takes the new file.
+  if (*folder < 0 && errno == EACCES) {
+    *folder = open_retrying(AT_FDCWD, path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  }
+#endif
+  return *folder >= 0;
+}
+
+// The process that made the temporary file `entry` for `name` (see
+// temporary_name), or 0 when `entry` is no such name.
+long temporary_owner(const char* entry, const char* name) {
+  const size_t length = std::strlen(name);
+  if (std::strncmp(entry, name, length) != 0 || entry[length] != '.') return 0;
+  const char* p = entry + length + 1;
+  long pid = 0;
+  int digits = 0;
+  for (; *p >= '0' && *p <= '9' && digits < 10; ++p, ++digits) pid = pid * 10 + (*p - '0');
+  if (digits == 0 || pid <= 0 || *p++ != '-') return 0;
+  for (int i = 0; i < 8; ++i, ++p) {
+    if (!((*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'f'))) return 0;
+  }
+  return std::strcmp(p, ".tmp") == 0 ? pid : 0;
+}
+
+// Removes from `folder` the temporary files of `name` that games killed
+// before they could rename them left behind: those of processes that no
+// longer exist, and only those. A file of a game still running, or of a
+// process this player may not see, stays.
+void remove_stale_temporaries(int folder, const char* name) {
+  const int listing = dup(folder);
+  if (listing < 0) return;
+  DIR* entries = fdopendir(listing);
+  if (entries == nullptr) {
+    close(listing);
+    return;
+  }
+  while (const dirent* entry = readdir(entries)) {
+    const long pid = temporary_owner(entry->d_name, name);
+    if (pid == 0 || pid == static_cast<long>(getpid())) continue;
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    // Only a regular file is taken away: anything else under such a name is
+    // not the game's.
+    struct stat st;
+    if (fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+      continue;
+    }
+    unlinkat(folder, entry->d_name, 0);
+  }
+  closedir(entries);
+}
+
 // A reader with nothing in it yet; the buffer is filled as it is read.
 void start_reading(FileReader* in, int fd, const char* memory, size_t length) {
   in->fd = fd;
@@ -165,9 +254,10 @@ int held_lock = -1;
 
 }  // namespace
 
-int file_lock() {
-  const int folder = open_retrying(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return -1;
+int file_lock(const char* name) {
+  int folder = -1;
+  char leaf[NAME_MAX + 1];
+  if (!locate(name, &folder, leaf, sizeof leaf)) return -1;
   while (flock(folder, LOCK_EX) != 0) {
     if (errno != EINTR) {
       close(folder);
@@ -189,25 +279,28 @@ namespace {
 
 int replace_in_folder(const char* name, const char* bytes, size_t length) {
   // The folder is held open to make the new file in it, rename it there and
-  // flush it; where it cannot be opened, the names work without.
-  const int folder = open_retrying(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const int at = folder >= 0 ? folder : AT_FDCWD;
+  // flush it. A link under the name is kept: the file it leads to is
+  // replaced, in that file's own folder.
+  int at = -1;
+  char leaf[NAME_MAX + 1];
+  if (!locate(name, &at, leaf, sizeof leaf)) return 0;
   bool exists = false;
   struct stat old {};
   int fd = -1;
-  char temporary[256];
-  if (may_replace(at, name, &exists, &old)) {
+  char temporary[NAME_MAX + 1];
+  if (may_replace(at, leaf, &exists, &old)) {
+    remove_stale_temporaries(at, leaf);
     // Created afresh under a name of its own: two games never share it, and
     // a link already standing under the name is never followed.
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-      temporary_name(temporary, sizeof temporary, name);
+      temporary_name(temporary, sizeof temporary, leaf);
       fd = open_retrying(at, temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                          exists ? 0600 : 0666);
       if (fd < 0 && errno != EEXIST) break;
     }
   }
   if (fd < 0) {
-    if (folder >= 0) close(folder);
+    close(at);
     return 0;
   }
 
@@ -224,17 +317,15 @@ int replace_in_folder(const char* name, const char* bytes, size_t length) {
   // flush at all).
   done = done && (fsync(fd) == 0 || errno == EINVAL);
   done = close(fd) == 0 && done;
-  done = done && renameat(at, temporary, at, name) == 0;
+  done = done && renameat(at, temporary, at, leaf) == 0;
   if (!done) {
     unlinkat(at, temporary, 0);
-    if (folder >= 0) close(folder);
+    close(at);
     return 0;
   }
-  // The rename itself on the disk.
-  if (folder >= 0) {
-    fsync(folder);
-    close(folder);
-  }
+  // The rename itself on the disk (where the folder could be opened for it).
+  fsync(at);
+  close(at);
   host_file_written(name);
   return 1;
 }

@@ -7,17 +7,19 @@
 // of the reader's own, however long it is, so nothing is allocated.
 //
 // Replacing writes the new bytes to a file of their own beside the old one
-// (created afresh, never through a link), flushes them to the disk, renames
+// (created afresh, never through a link; where the name is a link, beside the
+// file it leads to, which is replaced and the link kept), flushes them to the disk, renames
 // them over the old name and flushes the folder: at every moment the name
 // holds the old file whole or the new one whole. A file the player may not
 // write, and anything under the name that is not a regular file, is left
 // exactly as it was. The replaced file keeps the old one's mode, and the host
-// is told (host_file_written).
+// is told (host_file_written). The temporary files a killed game left beside
+// the file are removed at the next replacement, once their process is gone.
 //
 // A game that reads a file and writes it back (the ranking) does both under
-// the folder's lock, so that two games ending at once both land:
+// the lock of the file's folder, so that two games ending at once both land:
 //
-//   const int lock = file_lock();
+//   const int lock = file_lock("KADRIX.SCR");
 //   FileReader in;
 //   if (file_open_read(&in, "KADRIX.SCR") == FILE_OPENED) {
 //     for (int c; (c = file_read_byte(&in)) != FILE_END;) ...
@@ -62,11 +64,14 @@ int file_peek_byte(FileReader* in);
 bool file_read_failed(const FileReader* in);
 void file_close(FileReader* in);
 
-// Holds every other game off the files of the current folder until
-// file_unlock; waits while another game holds them. The lock is the folder's
-// own, so it leaves nothing behind and needs no file. A handle, or -1 when
-// the folder cannot be locked (the game goes on without).
-int file_lock();
+// Holds every other game off the file `name` of the current folder, and off
+// every file beside it, until file_unlock; waits while another game holds
+// them. The lock is that of the folder the file lies in (where `name` is a
+// link, the folder of the file it leads to, so that games in two folders
+// sharing one ranking through links take turns), so it leaves nothing behind
+// and needs no file. A handle, or -1 when the folder cannot be locked (the
+// game goes on without).
+int file_lock(const char* name);
 void file_unlock(int lock);
 // Lets go of the lock a run stopped from outside still held (a replay that
 // parted from its recording while the game read the ranking); part of the

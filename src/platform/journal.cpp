@@ -360,7 +360,7 @@ void journal_game_ranked(const char* name, int score, int level, const char* dat
     line.finish();
     journal::close_game_file("ranking");
   }
-  if (journal::observer != nullptr) journal::observer->ranked({name, score, level, date});
+  if (journal::observer != nullptr) journal::observer->ranked({name, score, level, date, entered});
 }
 
 size_t journal_size() { return recorder.used; }

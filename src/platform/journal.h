@@ -108,6 +108,7 @@ struct JournalRanked {
   int score;
   int level;
   const char* date;
+  bool entered;  // the game is in the table
 };
 enum class JournalRead : uint8_t { Sense, Shift, Hit, Got, GameStarts };
 class JournalObserver {

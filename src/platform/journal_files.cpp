@@ -24,9 +24,13 @@ namespace {
 
 void say(int stream, const std::string& text) { host_terminal(stream, text); }
 
-void report_failure(const std::string& what, const std::string& path, int error) {
+// Says that the recording `path` could not be made or written; the message.
+std::string report_failure(const std::string& what, const std::string& path, int error) {
   recorder.all_written = false;
-  say(2, "KADRIX: cannot " + what + " the recording " + path + ": " + std::strerror(error) + "\n");
+  std::string message =
+      "KADRIX: cannot " + what + " the recording " + path + ": " + std::strerror(error) + "\n";
+  say(2, message);
+  return message;
 }
 
 // The game's arguments as the header writes them: blank-separated, each
@@ -188,9 +192,10 @@ void open_game_file(int number) {
   if (!recorder.games_mode) return;
   if (recorder.fd >= 0) close_game_file("next game");
   recorder.game = number;
+  recorder.not_made.clear();
   ensure_game_date();
   if (mkdir(recorder.place.c_str(), 0777) != 0 && errno != EEXIST) {
-    report_failure("make the folder of", recorder.place, errno);
+    recorder.not_made = report_failure("make the folder of", recorder.place, errno);
     return;
   }
   const std::time_t now = static_cast<std::time_t>(host_clock_seconds());
@@ -209,7 +214,7 @@ void open_game_file(int number) {
     if (recorder.fd >= 0 || errno != EEXIST) break;
   }
   if (recorder.fd < 0) {
-    report_failure("create", recorder.path, errno);
+    recorder.not_made = report_failure("create", recorder.path, errno);
     return;
   }
   build_header(number, started);
@@ -273,7 +278,11 @@ void journal_save_now() {
     write_run_file("F9");
     return;
   }
-  if (recorder.fd < 0) return;
+  if (recorder.fd < 0) {
+    // No file to save into: F9 says why, as the game's start did.
+    if (!recorder.not_made.empty()) journal::say(2, recorder.not_made);
+    return;
+  }
   journal::ensure_game_date();
   journal::build_header(recorder.game, nullptr);
   if (!journal::write_game_file(journal::end_line("F9"))) return;

@@ -44,6 +44,9 @@ struct Recorder {
   int game = 0;
   std::string path;  // its name now
   std::string base;  // its name without ".rec"
+  // Why the file of the game in progress could not be made, as the player
+  // was told at the game's start; said again at every F9.
+  std::string not_made;
   bool all_written = true;
 };
 extern Recorder recorder;

@@ -171,10 +171,18 @@ bool on_frame(int x, int y) {
 }
 
 // Compares `count` pixels of the surface from offset `at` with the picture.
-void check_border_span(const uint8_t* expected, int at, int count) {
+// With `leaks` the margin ring and the outer rectangle may also show claimed
+// ground (see check_border); the frame strip never does.
+void check_border_span(const uint8_t* expected, int at, int count, bool leaks) {
   const uint8_t* shown = gfx_pixels();
   if (std::memcmp(shown + at, expected + at, count) == 0) return;
-  while (shown[at] == expected[at]) ++at;
+  const int end = at + count;
+  for (;; ++at) {
+    if (at == end) return;
+    if (shown[at] == expected[at]) continue;
+    if (leaks && shown[at] == COLOR_CLAIMED && !on_frame(at % W, at / W)) continue;
+    break;
+  }
   const int x = at % W;
   const int y = at / W;
   if (on_frame(x, y)) {
@@ -187,8 +195,16 @@ void check_border_span(const uint8_t* expected, int at, int count) {
 }
 
 // Round the field only the frame, the margin and the player's position marks
-// are ever drawn: no capture, enemy or spark leaves the field.
-void check_border() {
+// are ever drawn: no capture, enemy or spark leaves the field. One fill does,
+// as it did in the original: when a new line touches an enemy segment or a
+// spark line by its side, the fill that repaints the line claimed runs
+// through everything not empty joined to it, the frame, the margin and the
+// outer rectangle too. The capture redraws the frame; the rest stays claimed
+// until the next round's set-up clears the screen. So in a frame that went on
+// the margin and the outer rectangle may show claimed ground; right after the
+// set-up they may not.
+void check_border(bool round_begins) {
+  const bool leaks = !round_begins;
   uint8_t* picture = border_picture();
   // The marks that are on go into the picture for this comparison: the
   // column marks at player_x in rows 52 to 57 and h-7 to h-2, the row marks
@@ -209,12 +225,12 @@ void check_border() {
   // right side with the next row's left side, and the last row's right side
   // down to the bottom: the border in as few runs of memory as it takes.
   const int right_side = FIELD_RIGHT + 1;
-  check_border_span(picture, OUTER_TOP * W, (FIELD_TOP - OUTER_TOP) * W + FIELD_LEFT);
+  check_border_span(picture, OUTER_TOP * W, (FIELD_TOP - OUTER_TOP) * W + FIELD_LEFT, leaks);
   for (int y = FIELD_TOP; y < FIELD_BOTTOM; ++y) {
-    check_border_span(picture, y * W + right_side, W - right_side + FIELD_LEFT);
+    check_border_span(picture, y * W + right_side, W - right_side + FIELD_LEFT, leaks);
   }
   check_border_span(picture, FIELD_BOTTOM * W + right_side,
-                    W * H - (FIELD_BOTTOM * W + right_side));
+                    W * H - (FIELD_BOTTOM * W + right_side), leaks);
 
   for (int i = 0; i < mark_count; ++i) picture[marks[i]] = COLOR_MARGIN;
 }
@@ -282,7 +298,7 @@ void check_frame(bool round_begins) {
   check_enemy_ring();
   check_enemy_cells();
   check_player();
-  check_border();
+  check_border(round_begins);
 }
 
 void checks_reset() { memory = Memory{}; }

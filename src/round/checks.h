@@ -3,8 +3,9 @@
 // Before every frame of play, that is right after the round's set-up and
 // after every frame that did not end the round, the checks look at the game
 // state and at the surface: the enemy's ring, the player's cell and its
-// lattice, the frame and the margins round the field, and score, lives and
-// level. The first check that fails ends the run: a message on the standard
+// lattice, the frame and the margins round the field (in a frame that went on
+// the margins may show claimed ground: a fill that leaked there, which the
+// next set-up clears), and score, lives and level. The first check that fails ends the run: a message on the standard
 // error stream names the check, the round, the frame, the game time (the
 // machine's clock) and whatever a runner has said about the run, and the
 // program ends with status 70.

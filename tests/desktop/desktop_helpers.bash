@@ -147,6 +147,26 @@ expect_exit() {
   [ "$game_status" -eq "$want" ] || fail "$what: exit status $game_status, expected $want"
 }
 
+# Takes the keyboard focus away from every window, as switching to another
+# program does.
+build_focus_taker() {
+  cat >"$work/take_focus.c" <<'CODE'
+#include <X11/Xlib.h>
+int main(void) {
+  Display* display = XOpenDisplay(NULL);
+  if (display == NULL) return 2;
+  XSetInputFocus(display, None, RevertToNone, CurrentTime);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return 0;
+}
+CODE
+  local cc
+  cc=$(command -v cc || command -v gcc || command -v clang) || fail "no C compiler"
+  "$cc" -o "$work/take_focus" "$work/take_focus.c" -lX11 2>"$work/cc.log" ||
+    fail "the focus taker did not build: $(cat "$work/cc.log")"
+}
+
 # Asks a window to close the way a window manager does.
 build_closer() {
   cat >"$work/close_window.c" <<'CODE'

@@ -8,26 +8,6 @@
 set -u
 source "$(dirname "$0")/desktop_helpers.bash"
 
-# Takes the keyboard focus away from every window, as switching to another
-# program does.
-build_focus_taker() {
-  cat >"$work/take_focus.c" <<'CODE'
-#include <X11/Xlib.h>
-int main(void) {
-  Display* display = XOpenDisplay(NULL);
-  if (display == NULL) return 2;
-  XSetInputFocus(display, None, RevertToNone, CurrentTime);
-  XSync(display, False);
-  XCloseDisplay(display);
-  return 0;
-}
-CODE
-  local cc
-  cc=$(command -v cc || command -v gcc || command -v clang) || fail "no C compiler"
-  "$cc" -o "$work/take_focus" "$work/take_focus.c" -lX11 2>"$work/cc.log" ||
-    fail "the focus taker did not build: $(cat "$work/cc.log")"
-}
-
 # Keeps a copy of the screen as it is now.
 keep_screen() { cp "$work/Xvfb_screen0" "$work/$1"; }
 

@@ -7,6 +7,7 @@
 // outside, so that the game's folder holds only what the game leaves there.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -310,6 +311,168 @@ INSTANTIATE_TEST_SUITE_P(
       return "case" + std::to_string(param.index);
     });
 
+// --- a file shared through a link ----------------------------------------------
+
+// The names in a folder.
+std::set<std::string> names_in(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+struct LinkedCase {
+  const char* what;
+  const char* file;    // KADRIX.SCR, entered by Racer's game, or KADRIX.DAT, saved by Alice
+  const char* link;    // what the link in the game's folder holds; "@" stands for the test's folder
+  const char* hop;     // a second link in "shared", to the file, or nullptr
+  bool file_there;     // the file in "shared" exists before the game (mode 664, the player's)
+};
+
+void PrintTo(const LinkedCase& c, std::ostream* out) { *out << c.what; }
+
+class LinkedFile : public testing::TestWithParam<LinkedCase> {};
+
+TEST_P(LinkedFile, TheLinkStaysAndTheFileItLeadsToIsReplaced) {
+  const LinkedCase& c = GetParam();
+  ScratchDir dir;
+  make_game_folder();
+  ASSERT_TRUE(std::filesystem::create_directory("shared"));
+  hand_to_player("shared");
+  const bool saves = std::string(c.file) == "KADRIX.DAT";
+  if (saves) {
+    set_up_a_game_that_saves();
+  } else {
+    set_up_a_game_that_enters();
+    std::filesystem::remove(in_game("KADRIX.DAT"));
+    // The saved game lies in the game's folder; the ranking behind the link.
+    put_game_file("KADRIX.DAT", "Racer\r\n500\r\n1\r\n1\r\n");
+  }
+  const std::string target = std::string("shared/") + c.file;
+  if (c.file_there) {
+    test_files::write_all(target, saves ? saved_game("Old") : ten_games());
+    hand_to_player(target);
+    ASSERT_EQ(chmod(target.c_str(), 0664), 0);
+  }
+  if (c.hop != nullptr) {
+    ASSERT_EQ(symlink(c.file, ("shared/" + std::string(c.hop)).c_str()), 0);
+    hand_to_player("shared/" + std::string(c.hop));
+  }
+  std::string link = c.link;
+  if (link[0] == '@') link = std::filesystem::current_path().string() + link.substr(1);
+  ASSERT_EQ(symlink(link.c_str(), in_game(c.file).c_str()), 0);
+  hand_to_player(in_game(c.file));
+
+  const game_process::Ended game =
+      game_process::play(saves ? saving_game("Alice") : entering_game(), true);
+  EXPECT_EQ(game.status, saves ? 0 : 3) << game.err;
+  EXPECT_EQ(game.err, "");
+  ASSERT_TRUE(std::filesystem::is_symlink(in_game(c.file))) << "the link is kept";
+  EXPECT_EQ(std::filesystem::read_symlink(in_game(c.file)).string(), link);
+  EXPECT_EQ(test_files::read_all(target),
+            saves ? saved_game("Alice") : (c.file_there ? ten_games_with_racer() : racer_alone()));
+  struct stat st;
+  ASSERT_EQ(lstat(target.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  if (c.file_there) {
+    EXPECT_EQ(st.st_mode & 07777, 0664u) << "the replaced file keeps its mode";
+  }
+  std::set<std::string> shared = {c.file};
+  if (c.hop != nullptr) shared.insert(c.hop);
+  EXPECT_EQ(names_in("shared"), shared) << "nothing else is left beside the file";
+  const std::set<std::string> game_files =
+      saves ? std::set<std::string>{"KADRIX.DAT"} : std::set<std::string>{"KADRIX.SCR", "KADRIX.DAT"};
+  EXPECT_EQ(game_folder_names(), game_files) << "nothing is left in the game's folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LinkedFile,
+    testing::Values(
+        LinkedCase{"the ranking linked into a folder beside", "KADRIX.SCR", "../shared/KADRIX.SCR",
+                   nullptr, true},
+        LinkedCase{"the ranking linked by its full path", "KADRIX.SCR", "@/shared/KADRIX.SCR",
+                   nullptr, true},
+        LinkedCase{"the ranking through a link to a link", "KADRIX.SCR", "../shared/ranking",
+                   "ranking", true},
+        LinkedCase{"the ranking linked to a file not made yet", "KADRIX.SCR",
+                   "../shared/KADRIX.SCR", nullptr, false},
+        LinkedCase{"the suspend file linked into a folder beside", "KADRIX.DAT",
+                   "../shared/KADRIX.DAT", nullptr, true},
+        LinkedCase{"the suspend file through a link to a link", "KADRIX.DAT", "@/shared/saved",
+                   "saved", true}),
+    [](const testing::TestParamInfo<LinkedCase>& param) {
+      return "case" + std::to_string(param.index);
+    });
+
+// --- the temporary files of killed games -------------------------------------------
+
+// The number of a process that has ended.
+pid_t ended_process() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST(KilledGameLeftovers, TheNextWriteRemovesTheTemporaryFilesOfEndedProcessesOnly) {
+  struct Leftover {
+    const char* what;
+    std::string name;  // in the game's folder
+    const char* kind;  // "file", "link" or "folder"
+    bool removed;
+  };
+  const std::string dead = std::to_string(ended_process());
+  const std::string alive = std::to_string(getpid());
+  for (const char* file : {"KADRIX.SCR", "KADRIX.DAT"}) {
+    SCOPED_TRACE(file);
+    const std::string f = file;
+    const std::vector<Leftover> leftovers = {
+        {"a killed game's", f + "." + dead + "-0badf00d.tmp", "file", true},
+        {"another killed game's", f + "." + dead + "-12345678.tmp", "file", true},
+        {"a running game's", f + "." + alive + "-0badf00d.tmp", "file", false},
+        {"no number", f + ".-0badf00d.tmp", "file", false},
+        {"a short tail", f + "." + dead + "-0badf00.tmp", "file", false},
+        {"upper-case hex", f + "." + dead + "-0BADF00D.tmp", "file", false},
+        {"more after it", f + "." + dead + "-0badf00d.tmp.old", "file", false},
+        {"the old temporary name", f + ".tmp", "file", false},
+        {"another file's", "PANIC.TXT." + dead + "-0badf00d.tmp", "file", false},
+        {"a link so named", f + "." + dead + "-aaaaaaaa.tmp", "link", false},
+        {"a folder so named", f + "." + dead + "-bbbbbbbb.tmp", "folder", false},
+    };
+    ScratchDir dir;
+    make_game_folder();
+    test_files::write_all("victim", "someone else's file\n");
+    for (const Leftover& l : leftovers) {
+      const std::string path = in_game(l.name);
+      const std::string kind = l.kind;
+      if (kind == "file") {
+        test_files::write_all(path, "half a file");
+      } else if (kind == "link") {
+        ASSERT_EQ(symlink("../victim", path.c_str()), 0);
+      } else {
+        ASSERT_TRUE(std::filesystem::create_directory(path));
+      }
+      hand_to_player(path);
+    }
+    const bool saves = f == "KADRIX.DAT";
+    if (saves) {
+      set_up_a_game_that_saves();
+    } else {
+      set_up_a_game_that_enters();
+    }
+    const game_process::Ended game =
+        game_process::play(saves ? saving_game("Alice") : entering_game(), true);
+    EXPECT_EQ(game.status, saves ? 0 : 3) << game.err;
+    EXPECT_EQ(test_files::read_all(in_game(file)), saves ? saved_game("Alice") : racer_alone());
+    const std::set<std::string> names = game_folder_names();
+    for (const Leftover& l : leftovers) {
+      EXPECT_EQ(names.count(l.name) == 0, l.removed) << l.what << ": " << l.name;
+    }
+    EXPECT_EQ(test_files::read_all("victim"), "someone else's file\n");
+  }
+}
+
 // --- the temporary file -------------------------------------------------------
 
 TEST(TemporaryFile, ALeftoverLinkUnderTheOldTemporaryNameIsNotWrittenThrough) {
@@ -389,6 +552,44 @@ TEST(TwoGamesAtOnce, BothEnterTheRanking) {
         if (top != alice + bob && top != bob + alice) return "the ranking begins:\n" + top;
         if (game_folder_names() != std::set<std::string>{"KADRIX.SCR", "KADRIX.DAT"}) {
           return "the folder holds more than the files";
+        }
+        return "";
+      });
+}
+
+TEST(TwoGamesAtOnce, TwoFoldersSharingOneRankingThroughLinksBothEnterIt) {
+  ScratchDir dir;
+  make_game_folder();
+  ASSERT_TRUE(std::filesystem::create_directory("other"));
+  ASSERT_TRUE(std::filesystem::create_directory("shared"));
+  set_up_a_game_that_enters();
+  test_files::write_all("other/KADRIX.DAT", test_files::read_all(in_game("KADRIX.DAT")));
+  ASSERT_EQ(symlink("../shared/KADRIX.SCR", in_game("KADRIX.SCR").c_str()), 0);
+  ASSERT_EQ(symlink("../shared/KADRIX.SCR", "other/KADRIX.SCR"), 0);
+  const std::string alice = ranking_line("Alice", 500, 1, "00/01/01");
+  const std::string bob = ranking_line("Bob", 500, 1, "00/01/01");
+  play_pairs(
+      50, [] { std::filesystem::remove("shared/KADRIX.SCR"); },
+      [](const std::string& name, const std::string& tag) {
+        const std::string folder = name == "Alice" ? "game" : "other";
+        return game_process::start(
+            {"--dir", folder, "--script", "enter.txt", "--end", tag, "--", name, "/C"}, false,
+            tag);
+      },
+      [&](const game_process::Ended& a, const game_process::Ended& b) -> std::string {
+        if (a.status != 3 || b.status != 3) {
+          return "statuses " + std::to_string(a.status) + " and " + std::to_string(b.status);
+        }
+        if (!a.err.empty() || !b.err.empty()) return "messages: " + a.err + b.err;
+        const std::string top =
+            test_files::read_all("shared/KADRIX.SCR").substr(0, alice.size() + bob.size());
+        if (top != alice + bob && top != bob + alice) return "the shared ranking begins:\n" + top;
+        if (!std::filesystem::is_symlink(in_game("KADRIX.SCR")) ||
+            !std::filesystem::is_symlink("other/KADRIX.SCR")) {
+          return "a link was replaced";
+        }
+        if (names_in("shared") != std::set<std::string>{"KADRIX.SCR"}) {
+          return "the shared folder holds more than the ranking";
         }
         return "";
       });

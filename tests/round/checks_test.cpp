@@ -97,6 +97,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "margin: (636, 100) is COLOR_EDGE, not COLOR_MARGIN"},
         Corruption{"row_mark_missing", [] { paint_pixel(COLOR_MARGIN, 2, 210); },
                    "margin: (2, 210) is COLOR_MARGIN, not COLOR_PLAYER"},
+        // What a fill that leaked out of the field leaves until the next set-up.
+        Corruption{"claimed_ground_in_the_margin", [] { paint(COLOR_CLAIMED, 2, 100, 7, 140); },
+                   ""},
+        Corruption{"claimed_outer_rectangle", [] { paint(COLOR_CLAIMED, 0, 50, 639, 50); }, ""},
+        Corruption{"claimed_ground_over_a_mark", [] { paint_pixel(COLOR_CLAIMED, 2, 210); }, ""},
         Corruption{"outer_rectangle_broken", [] { paint_pixel(COLOR_EMPTY, 0, 399); },
                    "margin: (0, 399) is COLOR_EMPTY, not COLOR_EDGE"},
         Corruption{"score_in_the_middle_of_a_round", [] { game.score += 5; },
@@ -124,6 +129,59 @@ TEST(Checks, TheMessageSaysWhereInTheRunTheCheckFailed) {
   EXPECT_EQ(out.message,
             "KADRIX check failed: player position: (0, 210) is off the field "
             "(round 1, frame 3, game time 150 ms, bot seed 7, game 2)\n");
+}
+
+// A fill that leaks into the margin is one the set-up clears: right after it
+// the margin holds no claimed ground.
+TEST(Checks, ClaimedGroundInTheMarginStopsTheRunRightAfterTheSetUp) {
+  const Outcome out = run_checked("", [] {
+    enter_game();
+    setup_round();
+    paint_pixel(COLOR_CLAIMED, 5, 200);
+    check_frame(true);
+  });
+  EXPECT_EQ(out.status, CHECK_FAILED_STATUS);
+  EXPECT_EQ(out.message.rfind("KADRIX check failed: margin: (5, 200) is COLOR_CLAIMED, not "
+                              "COLOR_MARGIN", 0),
+            0u)
+      << out.message;
+}
+
+// A new line cut down beside an edge-coloured line that runs to the frame (an
+// enemy chain or a spark line lying there): the fill that repaints the line
+// claimed leaks through it into the frame, the margin and the outer
+// rectangle, as the original's did. Play goes on, checked frame by frame,
+// and the next round's set-up clears the screen.
+TEST(Checks, AFillLeakedIntoTheMarginPassesUntilTheNextRoundsSetUp) {
+  int leaked[3] = {};
+  int16_t cutting = -1;
+  const Outcome out = run_checked("0 down DOWN", [&] {
+    enter_game();
+    set_up_clear_field();  // the player stands at (322, 210), its marks drawn
+    paint(COLOR_CLAIMED, 222, 210, 423, 211);
+    paint(COLOR_CLAIMED, 222, 250, 423, 251);
+    paint(COLOR_CLAIMED, 222, 210, 223, 251);
+    paint(COLOR_CLAIMED, 422, 210, 423, 251);
+    paint(COLOR_EDGE, 324, 230, game.screen_w - 11, 231);
+    check_frame(true);
+    bool cut = false;
+    for (int i = 0; i < 40 && !(cut && game.cutting == 0); ++i) {
+      ASSERT_EQ(play_frame(), -1);
+      check_frame(false);
+      cut |= game.cutting != 0;
+    }
+    cutting = cut ? game.cutting : -1;
+    leaked[0] = gfx_get_pixel(0, 50);
+    leaked[1] = gfx_get_pixel(5, 300);
+    leaked[2] = gfx_get_pixel(10, 300);
+    setup_round();
+    check_frame(true);
+  });
+  EXPECT_EQ(out.status, 0) << out.message;
+  EXPECT_EQ(cutting, 0);  // a cut was made and arrived
+  EXPECT_EQ(leaked[0], COLOR_CLAIMED) << "the outer rectangle";
+  EXPECT_EQ(leaked[1], COLOR_CLAIMED) << "the margin";
+  EXPECT_EQ(leaked[2], COLOR_EDGE) << "the frame, redrawn by the capture";
 }
 
 // Score, lives and level from one round to the next.

@@ -1,7 +1,10 @@
 // The bot through kadrix-headless, as outside tests and long runs use it:
 // its report, its games the same for the same seed, its options and the
 // runner's that go with it, and the timedemo.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <regex>
@@ -12,6 +15,8 @@
 
 #include "support/screen_dump.h"
 #include "support/test_files.h"
+
+extern char** environ;
 
 namespace {
 
@@ -175,6 +180,7 @@ TEST_F(BotRun, WrongBotOptionsAreRefusedWithStatus2) {
       {"--bot", "1", "--script", "play.txt"},
       {"--bot", "1", "--timedemo", "--end", "last"},
       {"--bot", "1", "--timedemo", "--state", "last.json"},
+      {"--bot", "1", "--timedemo", "--record", "last.rec"},
   };
   test_files::write_all(path("play.txt"), "0 type \\s\n");
   for (const std::vector<std::string>& c : cases) {
@@ -184,6 +190,7 @@ TEST_F(BotRun, WrongBotOptionsAreRefusedWithStatus2) {
     EXPECT_EQ(run(c), 2);
     EXPECT_EQ(err_.rfind("kadrix-headless: ", 0), 0u) << err_;
     EXPECT_FALSE(exists(path("last.png")));
+    EXPECT_FALSE(exists(path("last.rec")));
   }
 }
 
@@ -200,11 +207,50 @@ TEST_F(BotRun, ATimedemoReportsItsSpeedAndLeavesNoFiles) {
       << last;
   EXPECT_GT(std::stod(m[1]), 60.0);  // a whole game lasts minutes
   EXPECT_GT(std::stol(m[4]), 0);
+#ifdef __EMSCRIPTEN__
+  // Under node the runner's heap starts at 16 MB, more than a game takes:
+  // the peak is what it really reached, not the heap it was given.
+  EXPECT_LT(std::stol(m[4]), 16384);
+#endif
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
     names.insert(entry.path().filename().string());
   }
   EXPECT_EQ(names, std::set<std::string>({"stdout.txt", "stderr.txt"}));
 }
+
+#ifndef __EMSCRIPTEN__
+TEST_F(BotRun, ATimedemoStartedFromALargeProcessReportsItsOwnPeak) {
+  // This test's process holds 256 MB when it starts the runner, whose own
+  // peak is a small part of that.
+  constexpr size_t LARGE = size_t{256} << 20;
+  std::vector<char> ballast(LARGE, 1);
+  // Started straight from this process, as a harness in another language
+  // starts it (no shell in between to take the carried-over maximum).
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const std::string out = path("stdout.txt");
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::string program = KADRIX_HEADLESS_PATH;
+  std::vector<std::string> words = {program, "--bot", "4", "--timedemo"};
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  out_ = read_all(out);
+  std::smatch m;
+  const std::string last = out_.substr(out_.rfind("timedemo:"));
+  ASSERT_TRUE(std::regex_search(last, m, std::regex("peak RSS ([0-9]+) KB"))) << out_;
+  EXPECT_GT(std::stol(m[1]), 0);
+  EXPECT_LT(std::stol(m[1]), static_cast<long>(LARGE / 1024 / 2))
+      << "the peak of the process that started the runner";
+  EXPECT_EQ(ballast[LARGE / 2], 1);
+}
+#endif
 
 }  // namespace

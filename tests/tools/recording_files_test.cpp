@@ -143,6 +143,56 @@ TEST_F(RecordingFiles, ARecordingThatCannotBeWrittenIsSaidAndTheGameGoesOn) {
   EXPECT_NE(read_all(dir_ + "/KADRIX.SCR").find("Bob"), std::string::npos);
 }
 
+// The script's keys, and F9 at each of the times given.
+class PressF9 : public InputSource {
+ public:
+  PressF9(const headless::Script& script, std::vector<int64_t> times)
+      : script_(script), times_(std::move(times)) {}
+  void at_time(int64_t now) override {
+    script_.at_time(now);
+    while (next_ < times_.size() && now >= times_[next_]) {
+      journal_save_now();
+      ++next_;
+    }
+  }
+  int64_t next_typed(int64_t now) override { return script_.next_typed(now); }
+
+ private:
+  headless::ScriptSource script_;
+  std::vector<int64_t> times_;
+  size_t next_ = 0;
+};
+
+TEST_F(RecordingFiles, F9SaysAgainWhyTheRecordingCouldNotBeMade) {
+  headless::Script script;
+  std::string error;
+  ASSERT_TRUE(headless::parse_script(played_games::first_game(), script, error));
+  struct Case {
+    const char* what;
+    const char* folder;
+    const char* message;
+  };
+  // A file where the folder should be: the folder is there, the file not.
+  write_all(dir_ + "/taken", "not a folder\n");
+  const Case cases[] = {
+      {"no folder for it", "no/such/KADRIX.REC",
+       "KADRIX: cannot make the folder of the recording no/such/KADRIX.REC: No such file or "
+       "directory\n"},
+      {"a file under the folder's name", "taken",
+       "KADRIX: cannot create the recording taken/19700101-001640.rec: Not a directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PressF9 source(script, {5000, 20000});
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(play(played_games::first_game(), c.folder, &source), 3);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    journal_stop();
+    // Once at the game's start, and once at each F9.
+    EXPECT_EQ(said, std::string(c.message) + c.message + c.message);
+  }
+}
+
 // The script's keys, and F9 once the clock reaches `save_at`: the journal
 // so far is written, and a copy of the file is kept as it was then.
 class SaveAt : public InputSource {

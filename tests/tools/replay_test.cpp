@@ -119,6 +119,21 @@ TEST_F(Replay, TheRecordingIsAScriptWithItsSettingsAndWhatTheGameRead) {
   EXPECT_LT(rec.size(), 1000u) << "a whole game of three rounds";
 }
 
+TEST_F(Replay, ARunStoppedBeforeTheGameReadsTheDateIsRecordedWithTheRunsDate) {
+  write_all(path("script.txt"), first_game());
+  for (const char* date : {"2026-12-20", "1999-02-28"}) {
+    SCOPED_TRACE(date);
+    ASSERT_EQ(run_in("made", {"--script", path("script.txt"), "--record", path("early.rec"),
+                              "--until", "1000", "--clock", "1000", "--date", date, "--", "Bob"}),
+              4)
+        << err_;
+    const std::string rec = read_all(path("early.rec"));
+    EXPECT_NE(rec.find("# date " + std::string(date) + "\n"), std::string::npos) << rec;
+    EXPECT_EQ(rec.find(" date ", rec.find("# date ") + 2), std::string::npos)
+        << "the game never read the date";
+  }
+}
+
 TEST_F(Replay, VerifyPrintsTheRankingTheReplayReachesAndChecksTheClaim) {
   ASSERT_EQ(record(first_game(), "game.rec"), 3) << err_;
   const std::string rec = read_all(path("game.rec"));
@@ -128,6 +143,15 @@ TEST_F(Replay, VerifyPrintsTheRankingTheReplayReachesAndChecksTheClaim) {
             "\"Bob           15  1 26/12/20\"\n");
   // The replay ran in a folder of its own: the runner's folder is untouched.
   EXPECT_FALSE(exists(path("check/KADRIX.SCR")));
+
+  // The same game below ten better ones did not enter the table: no line.
+  std::string ten_better;
+  for (int i = 0; i < 10; ++i) ten_better += "Ann         900  3 26/12/19\r\n";
+  ASSERT_TRUE(test_files::fresh_dir(path("made")));
+  write_all(path("made/KADRIX.SCR"), ten_better);
+  ASSERT_EQ(record(first_game(), "below.rec"), 3) << err_;
+  ASSERT_EQ(run_in("check", {"--verify", path("below.rec")}), 0) << out_ << err_;
+  EXPECT_EQ(out_, "verified: Bob, score 15, level 1, 26/12/20; it did not enter KADRIX.SCR\n");
 
   // A claim the replay does not reach, however little it differs.
   struct Case {
@@ -328,6 +352,10 @@ TEST_F(Replay, ABadRecordingIsRefusedWithItsLineAndStatus2) {
   std::vector<Case> all(std::begin(cases), std::end(cases));
   all.push_back({"cut in the middle of a line", mid_line, cut_mid_line.c_str()});
   all.push_back({"cut between two lines", whole_lines, cut_between.c_str()});
+  // Cut after the ranking the claim is about: the game reaches it, and yet
+  // the recording is not whole.
+  all.push_back({"the end taken away", replaced(rec, "# 40565 end input ended\n", ""),
+                 "line 39: the recording ends mid-game"});
   for (const Case& c : all) {
     SCOPED_TRACE(c.what);
     write_all(path("bad.rec"), c.text);

@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 
 import { serve } from '../../src/platform/hosts/web/serve.mjs';
-import { WEB_BUILD } from './support.mjs';
+import { PAGE } from './support.mjs';
 
 export const CHROMIUM = process.env.KADRIX_CHROMIUM || '/usr/bin/chromium';
 
@@ -18,7 +18,7 @@ export const CLOCK_SECONDS = 1000;
 
 // Starts the server and the browser; `close` ends both.
 export async function openBrowser(folder) {
-  const server = await serve(WEB_BUILD, 0);
+  const server = await serve(PAGE, 0);
   const home = join(folder, 'home');
   for (const sub of ['config', 'cache', 'runtime']) mkdirSync(join(home, sub), { recursive: true });
   let context = null;
@@ -52,12 +52,16 @@ export async function openBrowser(folder) {
 }
 
 // A page whose clock starts at CLOCK_SECONDS at every load, that keeps every
-// console error and every tone call the game makes.
+// console error and warning and every tone call the game makes.
 export async function openPage(context) {
   const page = context.pages()[0] || (await context.newPage());
   const errors = [];
   page.on('console', (message) => {
-    if (message.type() === 'error') errors.push(message.text());
+    const kind = message.type();
+    // The tests read the canvas back again and again, which the page never
+    // does; the browser's hint about it is the tests' own.
+    if (kind === 'warning' && /willReadFrequently/.test(message.text())) return;
+    if (kind === 'error' || kind === 'warning') errors.push(`${kind}: ${message.text()}`);
   });
   page.on('pageerror', (error) => errors.push(String(error)));
   await page.addInitScript((seconds) => {

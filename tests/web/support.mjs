@@ -12,6 +12,8 @@ export const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 export const WEB_BUILD = resolve(ROOT, process.env.KADRIX_WEB_BUILD || 'build-web');
 export const NATIVE_RUNNER = resolve(ROOT, process.env.KADRIX_NATIVE_RUNNER || 'build/kadrix-headless');
 export const NODE_RUNNER = join(WEB_BUILD, 'kadrix-headless.js');
+// The page as the build lays it out for serving.
+export const PAGE = join(WEB_BUILD, 'page');
 export const GOLDEN = join(ROOT, 'tests/golden');
 
 // A fresh folder of its own for one test, removed by the returned function.
@@ -142,6 +144,26 @@ export function crop(rgb, left, top, width, height) {
     rgb.copy(out, y * width * 3, ((top + y) * 640 + left) * 3, ((top + y) * 640 + left + width) * 3);
   }
   return out;
+}
+
+// The tones the native runner logs for `script` until `until` ms, its clock
+// starting at `clock` seconds: Hz, 0 for silence, 'beep'.
+export function nativeTones(script, args, until, clock) {
+  const run = scratch('tones');
+  try {
+    writeFileSync(join(run.dir, 'script.txt'), script);
+    runRunner(NATIVE_RUNNER, run.dir, [
+      '--clock', String(clock), '--script', 'script.txt', '--until', String(until), '--tones',
+      'tones.txt', '--', ...args,
+    ]);
+    return readFileSync(join(run.dir, 'tones.txt'), 'latin1')
+      .split('\n')
+      .filter((line) => line !== '')
+      .map((line) => line.split(' '))
+      .map(([, what, hz]) => (what === 'on' ? Number(hz) : what === 'off' ? 0 : what));
+  } finally {
+    run.remove();
+  }
 }
 
 export function haveBuilds() {

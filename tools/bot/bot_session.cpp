@@ -2,9 +2,9 @@
 #include "bot/bot_session.h"
 
 #include <sys/resource.h>
-#ifdef __EMSCRIPTEN__
-#include <emscripten/heap.h>
-#endif
+#include <unistd.h>
+
+#include <cstdint>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,9 +26,23 @@ std::string timedemo_line(int64_t virtual_ms, double wall_s, long rss_kb) {
 
 long peak_rss_kb() {
 #ifdef __EMSCRIPTEN__
-  // The browser's and node's machine holds all its memory in one heap.
-  return static_cast<long>(emscripten_get_heap_size() / 1024);
+  // The browser's and node's machine holds all its memory in one heap, which
+  // starts larger than the game needs: the end of the part taken so far is
+  // what it really reached (the heap's end only ever moves up).
+  return static_cast<long>(reinterpret_cast<uintptr_t>(sbrk(0)) / 1024);
 #else
+  // The process's own high-water mark. getrusage's maximum would do only
+  // for a runner started afresh: it is carried over an exec, so a runner
+  // started from a large process reports that process's size.
+  if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    long kb = -1;
+    while (kb < 0 && std::fgets(line, sizeof line, status) != nullptr) {
+      if (std::sscanf(line, "VmHWM: %ld kB", &kb) != 1) kb = -1;
+    }
+    std::fclose(status);
+    if (kb >= 0) return kb;
+  }
   rusage usage{};
   if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
   return usage.ru_maxrss;  // kilobytes on Linux

@@ -113,6 +113,11 @@ class Run : public InputSource {
 
 Run* run_in_progress = nullptr;
 const Config default_config;
+// The day of the run last started: what the run's date is once it has
+// ended (a recording of a run stopped from outside is written then).
+int last_year = default_config.year;
+int last_month = default_config.month;
+int last_day = default_config.day;
 
 }  // namespace
 
@@ -154,6 +159,9 @@ int64_t ScriptSource::next_typed(int64_t now_ms) {
 Result run(const Config& config, const std::function<int()>& body) {
   Run run(config);
   run_in_progress = &run;
+  last_year = config.year;
+  last_month = config.month;
+  last_day = config.day;
   machine_reset();
   machine_set_input(&run);
   try {
@@ -204,8 +212,13 @@ int64_t host_clock_seconds() {
 }
 
 void host_today(int* year, int* month, int* day) {
-  const headless::Config& config =
-      run_in_progress ? run_in_progress->config() : headless::default_config;
+  if (run_in_progress == nullptr) {
+    *year = headless::last_year;
+    *month = headless::last_month;
+    *day = headless::last_day;
+    return;
+  }
+  const headless::Config& config = run_in_progress->config();
   *year = config.year;
   *month = config.month;
   *day = config.day;

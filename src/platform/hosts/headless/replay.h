@@ -126,6 +126,8 @@ class ReplaySource : public InputSource, public JournalObserver {
   const std::string& message() const { return message_; }
   // The rankings the game reached, in order.
   const std::vector<RankedGame>& rankings() const { return rankings_; }
+  // True when the last of them entered the ten best of KADRIX.SCR.
+  bool last_entered() const { return last_entered_; }
   // Entries the game has not come to (the end line not counted).
   size_t entries_left() const;
   // True when game `number` began from a file the game read (a saved game
@@ -152,6 +154,7 @@ class ReplaySource : public InputSource, public JournalObserver {
   std::string message_;
   std::vector<RankedGame> rankings_;
   bool resumed_ = false;
+  bool last_entered_ = false;
 };
 
 }  // namespace headless

@@ -116,7 +116,10 @@ void ReplaySource::at_time(int64_t now) {
         ++next_;
         break;
       case Kind::End:
-        if (now >= e->ms && !before_the_game) ends(now);
+        // A program that ended itself did so after the wait that ends at
+        // its exit's own time (a failed check, a quit after a frame): only a
+        // wait past it is the game going on.
+        if (e->exit ? now > e->ms : now >= e->ms && !before_the_game) ends(now);
         return;
       default:
         // A read of the game, or a wait for a key: it comes at its time.
@@ -231,6 +234,7 @@ void ReplaySource::ranked(const JournalRanked& game) {
   const int64_t now = machine_ms();
   const RankedGame reached{game.name, game.score, game.level, game.date};
   rankings_.push_back(reached);
+  last_entered_ = game.entered;
   if (!next_is(Kind::Ranking, now) || !(next()->ranked == reached)) {
     diverge(now, "the game reaches the ranking as " + shown(reached));
   }

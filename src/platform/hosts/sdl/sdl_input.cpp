@@ -134,6 +134,29 @@ constexpr KeyBinding BINDINGS[] = {
 
 std::array<bool, SDL_NUM_SCANCODES> scancode_down{};
 
+// Keys that were already down when the window gained the focus: no finger
+// went down in the game's window, so they do nothing, not even held, until
+// they come up and are pressed again. An ESC that closed another window does
+// not quit at the title.
+std::array<bool, SDL_NUM_SCANCODES> held_into_window{};
+
+int keys_seen_down() {
+  int count = 0;
+  for (const bool down : scancode_down) count += down ? 1 : 0;
+  return count;
+}
+
+// The keys SDL already counts as down at the focus-in (it reports the
+// modifiers held then as presses), and those the system says are down.
+void focus_gained() {
+  int count = 0;
+  const Uint8* state = SDL_GetKeyboardState(&count);
+  for (int scancode = 0; scancode < count && scancode < SDL_NUM_SCANCODES; ++scancode) {
+    if (state[scancode] != 0 && !scancode_down[scancode]) held_into_window[scancode] = true;
+  }
+  held_keys_focus_gained();
+}
+
 // True while another physical key of the same PC-98 key is still down (both
 // SHIFT keys, both RETURN keys, Pause and F12, keys bound in kadrix.ini, a
 // gamepad's button).
@@ -150,6 +173,11 @@ bool other_key_down(SDL_Scancode scancode, int code) {
 
 void handle_key_down(const SDL_KeyboardEvent& event) {
   const SDL_Keysym& key = event.keysym;
+  if (event.repeat == 0 && !scancode_down[key.scancode] && !held_into_window[key.scancode] &&
+      held_keys_explain_press(keys_seen_down())) {
+    held_into_window[key.scancode] = true;
+  }
+  if (held_into_window[key.scancode]) return;
   if (window_key(event)) return;
   const int code = input_key_code(key.scancode);
   if (code < 0) return;
@@ -167,6 +195,7 @@ void handle_key_down(const SDL_KeyboardEvent& event) {
 
 void handle_key_up(const SDL_KeyboardEvent& event) {
   const SDL_Scancode scancode = event.keysym.scancode;
+  held_into_window[scancode] = false;
   if (!scancode_down[scancode]) return;
   scancode_down[scancode] = false;
   const int code = input_key_code(scancode);
@@ -177,11 +206,14 @@ void handle_window(const SDL_WindowEvent& event) {
   switch (event.event) {
     case SDL_WINDOWEVENT_FOCUS_LOST:
       scancode_down.fill(false);
+      held_into_window.fill(false);
+      held_keys_focus_lost();
       gamepad_forget_held();
       key_release_all();
       window_focus_changed(false);
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+      focus_gained();
       window_focus_changed(true);
       break;
     case SDL_WINDOWEVENT_EXPOSED:
@@ -241,6 +273,7 @@ bool keyboard_holds(int code) {
 
 void input_open() {
   scancode_down.fill(false);
+  held_into_window.fill(false);
   SDL_StartTextInput();
   gamepad_open();
 }
@@ -248,6 +281,7 @@ void input_open() {
 void input_pump() {
   virtual_gamepad_pump();
   SDL_PumpEvents();
+  held_keys_pump();
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(event);
 }

@@ -140,6 +140,15 @@ void virtual_gamepad_pump();
 void window_focus_changed(bool focused);
 
 // --- keyboard and events (sdl_input.cpp) ---------------------------------
+// The keys already down as the window gains the focus (sdl_held_keys.cpp).
+void held_keys_focus_gained();
+void held_keys_focus_lost();
+// Forgets the keys held at the focus-in that have come up since.
+void held_keys_pump();
+// True when a press SDL reports is a key that was held at the focus-in:
+// nothing is down now but those and the `keys_seen_down` the window saw.
+bool held_keys_explain_press(int keys_seen_down);
+
 void input_open();
 // Takes in every pending event: keys and text to the machine's keyboard,
 // window events to the window; throws SdlExit when the window closes.

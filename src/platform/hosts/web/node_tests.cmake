@@ -28,6 +28,7 @@ set(KADRIX_NATIVE_ONLY_TESTS_kadrix_tools_tests
   KeyboardPlay.SixHoursOfPlayKeepNoMoreMemoryThanOneMinute
   HeadlessDump.APictureCutShortByAFullDiskLeavesTheOldOne
   RecordingFiles.ARecordingThatCannotBeWrittenIsSaidAndTheGameGoesOn
+  RecordingFiles.F9SaysAgainWhyTheRecordingCouldNotBeMade
   RecordingFiles.F9WritesTheGameSoFarAndItsReplayStopsThere)
 set(KADRIX_NATIVE_ONLY_TESTS_kadrix_round_tests
   Checks.*

@@ -145,6 +145,19 @@
     terminal.textContent += text;
   }
 
+  // After one visit the page opens and plays with no network, and the
+  // browser may offer to install it. A sandboxed frame has no service
+  // worker; the page plays on without one.
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator) || !/^https?:$/.test(location.protocol)) return;
+    try {
+      navigator.serviceWorker.register('sw.js').catch(() => {});
+    } catch {
+      // no worker allowed here
+    }
+  }
+
+  keepForOffline();
   fit();
   say('Press a key or click the screen: the sound starts with it.');
   createKadrix({

@@ -1,0 +1,74 @@
+// The page after one visit with the network gone: it loads from the
+// service worker's kept copy and a round plays, its capture figure as the
+// runner plays it.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { CLOCK_SECONDS, holdUntil, openBrowser, openPage, start, tones, waitForPicture } from './browser.mjs';
+import { GOLDEN, decodePng, haveBuilds, nativeTones, scratch } from './support.mjs';
+
+const folder = scratch('offline');
+let browser = null;
+
+before(async () => {
+  assert.ok(haveBuilds(), 'needs the native and the browser build');
+  browser = await openBrowser(folder.dir);
+});
+
+after(async () => {
+  try {
+    if (browser) await browser.close();
+  } finally {
+    folder.remove();
+  }
+});
+
+test('one visit, the network off, a reload: the title and a round with its capture figure', async () => {
+  const { page, errors } = await openPage(browser.context);
+  await start(page, browser.base, 'TARO');
+  // The worker has kept the page once it controls it.
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.reload();
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+  const kept = await page.evaluate(async () => {
+    const names = (await caches.keys()).filter((name) => name.startsWith('kadrix-page-'));
+    const cache = await caches.open(names[0]);
+    return { names, files: (await cache.keys()).map((request) => new URL(request.url).pathname) };
+  });
+  assert.equal(kept.names.length, 1, 'one version kept');
+  for (const file of ['/index.html', '/kadrix.js', '/kadrix.wasm', '/page.js', '/page.css']) {
+    assert.ok(kept.files.includes(file), `${file} kept`);
+  }
+
+  await browser.context.setOffline(true);
+  try {
+    await start(page, browser.base, 'TARO');
+    const golden = decodePng(readFileSync(join(GOLDEN, 'title.png')));
+    assert.equal(await waitForPicture(page, golden.rgb), 0, 'the title with no network');
+    await holdUntil(page, 'Space', () => {
+      const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 60).data;
+      return data.some((value, i) => i % 4 !== 3 && value !== 0);
+    });
+    await page.evaluate(() => (window.kadrixTones.length = 0));
+    await page.keyboard.down('ArrowUp');
+    await page.waitForTimeout(300);
+    await page.keyboard.up('ArrowUp');
+    await page.keyboard.down('ArrowRight');
+    await page.waitForTimeout(300);
+    await page.keyboard.up('ArrowRight');
+    await holdUntil(page, 'ArrowDown', () => window.kadrixTones.filter((hz) => hz === 0).length >= 3);
+    const figure = nativeTones(
+      ['0 type x', '0 down UP', '300 up UP', '300 down RIGHT', '600 up RIGHT', '600 down DOWN'].join('\n') + '\n',
+      ['TARO'],
+      1200,
+      CLOCK_SECONDS
+    );
+    assert.equal(figure.filter((hz) => hz === 0).length, 3, 'the runner plays a three-note figure');
+    assert.deepEqual((await tones(page)).slice(0, figure.length), figure);
+  } finally {
+    await browser.context.setOffline(false);
+  }
+  assert.deepEqual(errors, []);
+});

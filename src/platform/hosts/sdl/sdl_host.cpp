@@ -2,8 +2,8 @@
 // display's bookkeeping, and the terminal.
 //
 // Started from the desktop menu (whose entry passes --menu, which the game
-// never sees) the game works in the player's folder for it, where its
-// settings live too: ~/.local/share/kadrix/ on Linux ($XDG_DATA_HOME), so the
+// never sees, and --watch= with a recording opened from a file manager) the
+// game works in the player's folder for it, where its settings live too: ~/.local/share/kadrix/ on Linux ($XDG_DATA_HOME), so the
 // ranking, the suspend file and PANIC.TXT are found in one known place.
 // Started from a terminal it works in the current directory, as it always
 // has.
@@ -35,8 +35,10 @@ namespace {
 // gfx_error_text: "Graphics hardware not detected".
 constexpr int NO_GRAPHICS_HARDWARE = -2;
 constexpr const char* MENU_OPTION = "--menu";
-// `--watch FILE` plays a recording in the window instead of a game.
+// `--watch FILE` (or `--watch=FILE`) plays a recording in the window
+// instead of a game.
 constexpr const char* WATCH_OPTION = "--watch";
+constexpr size_t WATCH_LENGTH = 7;
 constexpr int STATUS_BAD_RECORDING = 2;
 
 // Where the games are recorded, beside the ranking and the suspend file.
@@ -120,6 +122,10 @@ int sdl_host_run(int argc, char** argv, int (*game_main)(int, char**)) {
     } else if (i > 0 && i + 1 < argc && std::strcmp(argv[i], WATCH_OPTION) == 0 &&
                watch_path == nullptr) {
       watch_path = argv[++i];
+    } else if (i > 0 && std::strncmp(argv[i], WATCH_OPTION, WATCH_LENGTH) == 0 &&
+               argv[i][WATCH_LENGTH] == '=' && watch_path == nullptr) {
+      // The menu entry's `--watch=%f`: empty where no file was opened.
+      if (argv[i][WATCH_LENGTH + 1] != '\0') watch_path = argv[i] + WATCH_LENGTH + 1;
     } else {
       game_args.push_back(argv[i]);
     }

@@ -116,6 +116,8 @@ struct Watch {
   WaitClock::time_point overlay_until{};
   bool overlay_shown = false;
   WaitClock::time_point last_present{};
+  // When the next picture may be shown: one a refresh, on the refresh's beat.
+  WaitClock::time_point next_present{};
   bool presented = false;  // this turn's picture has been shown
   std::string title;
 
@@ -258,6 +260,10 @@ void present(WaitClock::time_point now) {
   watch.overlay_shown = now < watch.overlay_until;
   video_show_now();
   watch.last_present = WaitClock::now();
+  // The beat goes on from the last one; a present long behind starts it anew.
+  const auto refresh = video_refresh_period();
+  watch.next_present += refresh;
+  if (watch.next_present < now) watch.next_present = now + refresh;
   watch.presented = true;
   update_title(now);
   note("shown " + std::to_string(real_us(watch.last_present)) + " " +
@@ -392,14 +398,13 @@ Turn take_events() {
 // position is inside it (or paused there), redrawn when the overlay or the
 // window need it and at most once a refresh.
 void stand(int64_t turn_ms) {
-  const auto refresh = video_refresh_period();
   for (;;) {
     if (take_events() == Turn::Leave) return;
     auto now = WaitClock::now();
     if (!watch.paused && !watch.ended && position_now(now) > static_cast<double>(turn_ms)) return;
     const bool overlay_changes = (now < watch.overlay_until) != watch.overlay_shown;
     if (overlay_changes) watch.presented = false;
-    if (!watch.presented && (now - watch.last_present >= refresh || watch.jumping)) present(now);
+    if (!watch.presented && (now >= watch.next_present || watch.jumping)) present(now);
     now = WaitClock::now();
     // Until the position leaves the turn, the next present or a look at
     // the events, whichever comes first.
@@ -410,7 +415,7 @@ void stand(int64_t turn_ms) {
                                     std::chrono::duration<double, std::milli>(left_ms));
       wake = std::min(wake, leaves);
     }
-    if (!watch.presented) wake = std::min(wake, watch.last_present + refresh);
+    if (!watch.presented) wake = std::min(wake, watch.next_present);
     if (watch.overlay_shown) wake = std::min(wake, watch.overlay_until);
     if (wake > now) coarse_sleep_until(wake);
   }

@@ -52,6 +52,8 @@ constexpr const char* USAGE =
     "  --record FILE     write the journal of this run as a recording\n"
     "  --verify FILE     replay a recording to its ranking, print what it reaches; status\n"
     "                    0 when that is the ranking it claims, 1 when not, 2 no recording\n"
+    "  --english         the game's texts in English instead of Japanese (a replay:\n"
+    "                    the recording's language unless given here)\n"
     "  --bot SEED        a bot plays, its own chance seeded by SEED; one line per game\n"
     "  --games N         games the bot plays before it quits at the ranking (default 1)\n"
     "  --timedemo        with --bot: no output files, and the run's speed at the end\n"
@@ -67,6 +69,7 @@ struct Options {
   headless::Config config;
   bool clock_given = false;
   bool date_given = false;
+  bool english_given = false;
   std::string script_path;
   std::string replay_path;
   std::string record_path;
@@ -166,6 +169,11 @@ Options parse_options(int argc, char** argv) {
       options.bot.timedemo = true;
       continue;
     }
+    if (option == "--english" && !has_value) {
+      options.config.language = Language::English;
+      options.english_given = true;
+      continue;
+    }
     const bool known = option == "--script" || option == "--clock" || option == "--date" ||
                        option == "--dir" || option == "--until" || option == "--snap" ||
                        option == "--end" || option == "--tones" || option == "--state" ||
@@ -233,11 +241,12 @@ Options parse_options(int argc, char** argv) {
     usage_error("--replay and --script cannot both give the keys");
   }
   if (!options.verify_path.empty()) {
-    const bool alone =
-        options.script_path.empty() && options.replay_path.empty() && options.record_path.empty() &&
-        options.end_prefix.empty() && options.tones_path.empty() && options.state_path.empty() &&
-        options.dir.empty() && options.config.snaps.empty() && !options.config.until_ms &&
-        !options.clock_given && !options.date_given && options.game_arguments.empty();
+    const bool alone = options.script_path.empty() && options.replay_path.empty() &&
+                       options.record_path.empty() && options.end_prefix.empty() &&
+                       options.tones_path.empty() && options.state_path.empty() &&
+                       options.dir.empty() && options.config.snaps.empty() &&
+                       !options.config.until_ms && !options.clock_given && !options.date_given &&
+                       !options.english_given && options.game_arguments.empty();
     if (!alone) usage_error("--verify takes no other options: it replays the recording as it is");
   }
   check_bot_options(options);
@@ -309,6 +318,7 @@ int main(int argc, char** argv) {
       c.day = *recording.day;
     }
     if (options.game_arguments.empty()) options.game_arguments = recording.arguments;
+    if (!options.english_given) c.language = recording.language;
   }
   headless::ReplaySource replay(recording, {!options.clock_given, !options.date_given, 0});
 

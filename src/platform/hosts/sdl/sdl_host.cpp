@@ -2,9 +2,11 @@
 // display's bookkeeping, and the terminal.
 //
 // Started from the desktop menu (whose entry passes --menu, which the game
-// never sees, and --watch= with a recording opened from a file manager) the
-// game works in the player's folder for it, where its settings live too: ~/.local/share/kadrix/ on Linux ($XDG_DATA_HOME), so the
-// ranking, the suspend file and PANIC.TXT are found in one known place.
+// never sees, nor --english, which shows its texts in English for the run,
+// and --watch= with a recording opened from a file manager) the game works in
+// the player's folder for it, where its settings live too: ~/.local/share/kadrix/
+// on Linux ($XDG_DATA_HOME), so the ranking, the suspend file and PANIC.TXT are
+// found in one known place.
 // Started from a terminal it works in the current directory, as it always
 // has.
 //
@@ -28,6 +30,7 @@
 #include "platform/hosts/sdl/sdl_parts.h"
 #include "platform/journal.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "platform/sjis.h"
 
 namespace {
@@ -35,6 +38,7 @@ namespace {
 // gfx_error_text: "Graphics hardware not detected".
 constexpr int NO_GRAPHICS_HARDWARE = -2;
 constexpr const char* MENU_OPTION = "--menu";
+constexpr const char* ENGLISH_OPTION = "--english";
 // `--watch FILE` (or `--watch=FILE`) plays a recording in the window
 // instead of a game.
 constexpr const char* WATCH_OPTION = "--watch";
@@ -112,13 +116,16 @@ int sdl_host_run(int argc, char** argv, int (*game_main)(int, char**)) {
   graphics_failed = false;
   stdin_ended = false;
   timing_log_open();
-  // The game's own arguments, without the menu's option.
+  // The game's own arguments, without the host's options.
   std::vector<char*> game_args;
   bool from_menu = false;
+  bool english = false;
   const char* watch_path = nullptr;
   for (int i = 0; i < argc; ++i) {
     if (i > 0 && std::strcmp(argv[i], MENU_OPTION) == 0) {
       from_menu = true;
+    } else if (i > 0 && std::strcmp(argv[i], ENGLISH_OPTION) == 0) {
+      english = true;
     } else if (i > 0 && i + 1 < argc && std::strcmp(argv[i], WATCH_OPTION) == 0 &&
                watch_path == nullptr) {
       watch_path = argv[++i];
@@ -139,6 +146,8 @@ int sdl_host_run(int argc, char** argv, int (*game_main)(int, char**)) {
   SDL_Init(0);
   settings_load();
   if (from_menu) work_in_player_folder();
+  english = english || desktop_settings().english;
+  machine_set_language(english ? Language::English : Language::Japanese);
   const bool have_video = open_window();
   const std::string why_no_window = have_video ? "" : SDL_GetError();
   if (watch_path != nullptr && !have_video) {
@@ -148,7 +157,11 @@ int sdl_host_run(int argc, char** argv, int (*game_main)(int, char**)) {
     timing_log_close();
     return STATUS_BAD_RECORDING;
   }
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) audio_open();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || !audio_open()) {
+    // The game goes on without a sound: the player is told why, once.
+    host_terminal(2, std::string("KADRIX: cannot open the audio device (") + SDL_GetError() +
+                         "); the game plays on silent\n");
+  }
   audio_set_volume(desktop_settings().volume, desktop_settings().muted);
   if (have_video) {
     input_open();

@@ -19,6 +19,7 @@ constexpr int VOLUME_STEPS = 10;
 // The gamepad's stick that moves like the cursor keys.
 enum class PadStick { Left, Right, Off };
 struct DesktopSettings {
+  bool english = false;          // the game's texts in English ([game] language = en)
   int window_scale = 2;          // the window, a whole multiple of the picture
   bool full_screen = false;      // start in full screen
   bool four_by_three = false;    // the picture 4:3 rather than with square pixels
@@ -176,7 +177,7 @@ void timing_note_renderer(const char* name);
 
 // --- sound (sdl_audio.cpp) -----------------------------------------------
 // Opens the audio device; the game plays on silently where there is none.
-void audio_open();
+bool audio_open();
 void audio_close();
 // The volume (0 to VOLUME_STEPS) and whether it is muted.
 void audio_set_volume(int volume, bool muted);

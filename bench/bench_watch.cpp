@@ -82,6 +82,7 @@ int64_t picture_at(const headless::Recording& recording, int64_t ms,
   config.source = &replay;
   config.keep_tones = false;
   config.until_ms = ms;
+  config.language = recording.language;
   journal_set_observer(&replay);
   char name[] = "kadrix";
   char* argv[] = {name, nullptr};

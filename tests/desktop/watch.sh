@@ -56,16 +56,18 @@ wait_for_note() {
 last_shown() { grep '^shown ' "$log" | tail -1 | cut -d' ' -f3; }
 
 # The window's picture (twice the machine's, once the overlay has gone) is
-# the runner's snapshot of moment MS, every pixel.
+# the runner's snapshot of moment MS of the recording (the golden one unless
+# given), every pixel.
 window_is_snapshot() {
-  local ms=$1 what=$2
+  local ms=$1 what=$2 recording=${3:-$golden}
   sleep 2.3
   import -window "$window" "$work/window-$ms.png" 2>"$work/import.log" ||
     fail "no picture of the window: $(cat "$work/import.log")"
   [ "$(identify -format '%wx%h' "$work/window-$ms.png")" = 1280x800 ] ||
     fail "the window is $(identify -format '%wx%h' "$work/window-$ms.png"), not 1280x800"
   convert "$work/window-$ms.png" -sample 640x400 "$work/picture-$ms.png"
-  (cd "$work/runner" && "$headless" --replay "$golden" --snap "$ms:snap-$ms" >/dev/null 2>&1)
+  rm -f "$work/runner/snap-$ms.png"
+  (cd "$work/runner" && "$headless" --replay "$recording" --snap "$ms:snap-$ms" >/dev/null 2>&1)
   [ -s "$work/runner/snap-$ms.png" ] || fail "the runner took no snapshot at $ms"
   differ=$(compare -metric AE "$work/picture-$ms.png" "$work/runner/snap-$ms.png" null: 2>&1)
   [ "$differ" = 0 ] || fail "$what: the window at $ms differs from the runner's snapshot in $differ pixels"
@@ -155,6 +157,25 @@ expect_exit 0 10 "ESC while watching"
 [ ! -e "$work/KADRIX.SCR" ] || fail "watching wrote the player's ranking"
 [ ! -e "$work/KADRIX.REC" ] || fail "watching recorded a game of its own"
 
+# --- a recording in English is watched in English, to its very end ---------------
+# The round begins, then ESC opens the suspend dialog, where the recording ends.
+printf '1500 down RETURN\n1550 up RETURN\n3000 down ESC\n3050 up ESC\n' >"$work/english.script"
+(cd "$work/runner" && "$headless" --english --script "$work/english.script" \
+  --record "$work/english.rec" -- Bob >/dev/null 2>&1
+  "$headless" --replay "$work/english.rec" --end english-end >/dev/null 2>&1)
+grep -qx '# language en' "$work/english.rec" || fail "the runner's English recording says no language"
+start_watching "$work/english.rec"
+xdotool key End
+wait_for_note '^end ' >/dev/null
+sleep 2.3
+import -window "$window" "$work/english-window.png"
+convert "$work/english-window.png" -sample 640x400 "$work/english-picture.png"
+differ=$(compare -metric AE "$work/english-picture.png" "$work/runner/english-end.png" null: 2>&1)
+[ "$differ" = 0 ] ||
+  fail "the English recording's end differs from the runner's end picture in $differ pixels"
+xdotool key Escape
+expect_exit 0 10 "ESC while watching the English recording"
+
 # --- damaged recordings ---------------------------------------------------------
 lines=$(wc -l <"$golden")
 head -n $((lines / 2)) "$golden" >"$work/cut.rec"
@@ -187,4 +208,4 @@ grep -q "^KADRIX: recording $work/junk.rec: " "$work/out" || fail "a file that i
 "$game" --watch "$work/missing.rec" >"$work/out" 2>&1
 [ $? -eq 2 ] && grep -q "^KADRIX: cannot read the recording $work/missing.rec: No such file" "$work/out" ||
   fail "a missing recording was not said"
-echo "PASS: the watched window at $played (played), $ahead (forward), $back (back), $frame (a frame) is the runner's snapshot; a pause holds; 1x ran at $one, 4x at $four; $heard tones heard as the runner's; damaged recordings said as the runner says"
+echo "PASS: the watched window at $played (played), $ahead (forward), $back (back), $frame (a frame) is the runner's snapshot; a pause holds; 1x ran at $one, 4x at $four; $heard tones heard as the runner's; the English end as the runner ends it; damaged recordings said as the runner says"

@@ -603,6 +603,8 @@ int watch_run(int (*game_main)(int, char**)) {
     ReplaySource replay(watch.recording, {});
     WatchSource source(replay);
     machine_reset();
+    // The recording's language, whatever the player's settings say.
+    machine_set_language(watch.recording.language);
     machine_set_input(&source);
     journal_set_observer(&replay);
     watch.turn_before = -1;

@@ -24,6 +24,9 @@
 #include "bot/bot_session.h"
 #include "headless_state_json.h"
 #include "headless_verify.h"
+#ifdef KADRIX_HEADLESS_SEND
+#include "ranking_client.h"
+#endif
 #include "platform/hosts/headless/headless.h"
 #include "platform/hosts/headless/replay.h"
 #include "platform/journal.h"
@@ -57,6 +60,8 @@ constexpr const char* USAGE =
     "  --bot SEED        a bot plays, its own chance seeded by SEED; one line per game\n"
     "  --games N         games the bot plays before it quits at the ranking (default 1)\n"
     "  --timedemo        with --bot: no output files, and the run's speed at the end\n"
+    "  --send URL FILE   (alone) send a recording to the world ranking at URL, print the\n"
+    "                    entry or the refusal; status 0 entered, 1 refused, 2 not reached\n"
     "  --help            this text\n"
     "Script lines: \"MS down KEY...\", \"MS up KEY...\", \"MS type TEXT\"; # starts a comment.\n"
     "Keys: ESC SPACE RETURN UP DOWN LEFT RIGHT KP8 KP4 KP6 KP2 STOP SHIFT.\n"
@@ -295,9 +300,26 @@ bool load_recording(const std::string& path, headless::Recording& recording) {
   return true;
 }
 
+// kadrix-headless --send URL FILE.
+int send_recording(int argc, char** argv) {
+  if (argc != 4) usage_error("--send takes the server's address and a recording, alone");
+#ifdef KADRIX_HEADLESS_SEND
+  std::string recording;
+  if (!read_file(argv[3], recording)) {
+    complain(std::string("cannot read the recording ") + argv[3] + ": " + std::strerror(errno));
+    return STATUS_RUNNER_ERROR;
+  }
+  return ranking_send(argv[2], recording);
+#else
+  complain("this build sends nothing: --send is in the native runner");
+  return STATUS_RUNNER_ERROR;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--send") == 0) return send_recording(argc, argv);
   Options options = parse_options(argc, argv);
 
   if (!options.verify_path.empty()) {

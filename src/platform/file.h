@@ -8,13 +8,15 @@
 //
 // Replacing writes the new bytes to a file of their own beside the old one
 // (created afresh, never through a link; where the name is a link, beside the
-// file it leads to, which is replaced and the link kept), flushes them to the disk, renames
+// file it leads to, which is replaced and the link kept; a link is followed
+// only when it is the player's or its folder's owner's), flushes them to the disk, renames
 // them over the old name and flushes the folder: at every moment the name
 // holds the old file whole or the new one whole. A file the player may not
 // write, and anything under the name that is not a regular file, is left
 // exactly as it was. The replaced file keeps the old one's mode, and the host
 // is told (host_file_written). The temporary files a killed game left beside
-// the file are removed at the next replacement, once their process is gone.
+// the file are removed by the next game that locks or replaces it, once
+// their process is gone.
 //
 // A game that reads a file and writes it back (the ranking) does both under
 // the lock of the file's folder, so that two games ending at once both land:

@@ -38,6 +38,8 @@ namespace {
 // gfx_error_text: "Graphics hardware not detected".
 constexpr int NO_GRAPHICS_HARDWARE = -2;
 constexpr const char* MENU_OPTION = "--menu";
+// kadrix --day [URL]: the world ranking's game of the day (sdl_online.cpp).
+constexpr const char* DAY_OPTION = "--day";
 constexpr const char* ENGLISH_OPTION = "--english";
 // `--watch FILE` (or `--watch=FILE`) plays a recording in the window
 // instead of a game.
@@ -121,11 +123,17 @@ int sdl_host_run(int argc, char** argv, int (*game_main)(int, char**)) {
   bool from_menu = false;
   bool english = false;
   const char* watch_path = nullptr;
+  bool day = false;
+  std::string day_url;
   for (int i = 0; i < argc; ++i) {
     if (i > 0 && std::strcmp(argv[i], MENU_OPTION) == 0) {
       from_menu = true;
     } else if (i > 0 && std::strcmp(argv[i], ENGLISH_OPTION) == 0) {
       english = true;
+    } else if (i > 0 && std::strcmp(argv[i], DAY_OPTION) == 0) {
+      // --day URL, or --day alone for the server of kadrix.ini.
+      day = true;
+      if (i + 1 < argc && std::strncmp(argv[i + 1], "http", 4) == 0) day_url = argv[++i];
     } else if (i > 0 && i + 1 < argc && std::strcmp(argv[i], WATCH_OPTION) == 0 &&
                watch_path == nullptr) {
       watch_path = argv[++i];
@@ -146,6 +154,11 @@ int sdl_host_run(int argc, char** argv, int (*game_main)(int, char**)) {
   SDL_Init(0);
   settings_load();
   if (from_menu) work_in_player_folder();
+  if (day && watch_path == nullptr && !online_start_day(day_url.empty() ? desktop_settings().online_server : day_url)) {
+    SDL_Quit();
+    timing_log_close();
+    return 1;
+  }
   english = english || desktop_settings().english;
   machine_set_language(english ? Language::English : Language::Japanese);
   const bool have_video = open_window();
@@ -185,6 +198,7 @@ int sdl_host_run(int argc, char** argv, int (*game_main)(int, char**)) {
   }
   // The game ended itself through the machine, or the window was closed.
   journal_end("closed");
+  if (!watching()) online_send_kept();
   screenshot_close();
   gamepad_close();
   audio_close();
@@ -209,8 +223,12 @@ void host_terminal(int stream, std::string_view utf8) {
   std::fflush(out);
 }
 
-// The files are on the disk already: nothing to keep.
-void host_file_written(const char*) {}
+// The files are on the disk already: only a ranked game may be sent on.
+// A recording watched writes only into its scratch folder: nothing of it is
+// the player's to send.
+void host_file_written(const char* name) {
+  if (!watching()) online_file_written(name);
+}
 
 void terminal_wait_key() {
   if (graphics_failed) {

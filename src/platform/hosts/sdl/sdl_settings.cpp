@@ -5,7 +5,7 @@
 // command line.
 //
 // The file is a few "key = value" lines under [game], [window], [sound],
-// [keys] and [gamepad]; "#" starts a comment. A line that cannot be used is named on the terminal
+// [keys], [gamepad] and [online]; "#" starts a comment. A line that cannot be used is named on the terminal
 // and its setting keeps the default, the rest of the file still counts; a
 // missing file gives the defaults without a word. The file is written whole,
 // through a temporary file that is renamed over it, so an interrupted write
@@ -244,6 +244,12 @@ bool take_setting(std::string_view section, std::string_view key, std::string_vi
     }
     return false;
   }
+  if (is("online", "server")) {
+    *why = "the server is an address beginning with http://, or nothing";
+    if (!value.empty() && value.substr(0, 7) != "http://") return false;
+    s.online_server = std::string(value);
+    return true;
+  }
   *why = "no setting \"" + shown(key) + "\" in [" + std::string(section) + "]";
   return false;
 }
@@ -373,9 +379,10 @@ void read_lines(std::FILE* in, std::vector<BindingLine>* bindings,
       std::string name(trim(l.substr(1, l.size() - (l.back() == ']' ? 2 : 1))));
       for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
       if (l.back() != ']' || (name != "game" && name != "window" && name != "sound" &&
-                              name != "keys" && name != "gamepad")) {
+                              name != "keys" && name != "gamepad" && name != "online")) {
         complain(line, "no section \"" + shown(l) +
-                           "\" (there are [game], [window], [sound], [keys] and [gamepad]); its "
+                           "\" (there are [game], [window], [sound], [keys], [gamepad] and "
+                           "[online]); its "
                            "lines are left out");
         section = "?";
       } else {
@@ -522,6 +529,13 @@ std::string settings_text() {
               "\n";
     }
   }
+  text += "\n"
+          "[online]\n"
+          "# the world ranking's server (http://...): the games that enter the ranking\n"
+          "# are sent to it when the game ends, and kadrix --day plays its daily game;\n"
+          "# empty: nothing is ever sent\n"
+          "server = " +
+          s.online_server + "\n";
   return text;
 }
 

@@ -152,6 +152,20 @@ for (const [orientation, viewport] of ORIENTATIONS) {
       await unmoved('after the dialog');
     });
 
+    test('a long press opens no menu on the controls', async () => {
+      const opened = await page.evaluate(() =>
+        [...document.querySelectorAll('#pad button, #keys button')].map((control) =>
+          control.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true }))
+        )
+      );
+      assert.equal(opened.length, 8);
+      assert.deepEqual(opened, Array(8).fill(false), 'every menu refused');
+      const actions = await page.evaluate(() =>
+        [...document.querySelectorAll('#pad, #keys')].map((control) => getComputedStyle(control).touchAction)
+      );
+      assert.deepEqual(actions, ['none', 'none']);
+    });
+
     test('a key on a keyboard hides the controls, a touch brings them back', async () => {
       await page.keyboard.press('ShiftLeft');
       assert.equal(await page.isVisible('#pad'), false);

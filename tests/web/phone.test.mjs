@@ -79,6 +79,7 @@ for (const [orientation, viewport] of ORIENTATIONS) {
     test('the name typed into the page field, RETURN at the title, a round on the pad', async () => {
       await start(page, browser.base, '');
       assert.match(await guide(), /Type your name in the field/);
+      assert.match(await page.textContent('#status'), /Tap a button or the screen: the sound starts/);
       assert.equal(await page.isVisible('#name-form'), true, 'the name field');
       await unmoved('at the name prompt');
       // The whole picture is on the screen, sharp or whole, never cut.

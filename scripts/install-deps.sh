@@ -15,6 +15,10 @@ packages=(
   # the browser build, its tests, and the sources of the libraries it
   # compiles for the browser
   emscripten nodejs npm chromium dpkg-dev
+  # the ranking server: HTTP (Boost.Beast), JSON, its two stores, hashes and
+  # compression; its tests (Python) run a private PostgreSQL
+  libboost-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev zlib1g-dev
+  postgresql python3
 )
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)

@@ -68,6 +68,7 @@ int verify_recording(const headless::Recording& recording) {
     config.month = *recording.month;
     config.day = *recording.day;
   }
+  config.language = recording.language;
   config.keep_tones = false;
   headless::ReplaySource replay(recording, {true, true, recording.game});
   config.source = &replay;

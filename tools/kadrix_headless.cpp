@@ -24,6 +24,9 @@
 #include "bot/bot_session.h"
 #include "headless_state_json.h"
 #include "headless_verify.h"
+#ifdef KADRIX_HEADLESS_SEND
+#include "ranking_client.h"
+#endif
 #include "platform/hosts/headless/headless.h"
 #include "platform/hosts/headless/replay.h"
 #include "platform/journal.h"
@@ -52,9 +55,13 @@ constexpr const char* USAGE =
     "  --record FILE     write the journal of this run as a recording\n"
     "  --verify FILE     replay a recording to its ranking, print what it reaches; status\n"
     "                    0 when that is the ranking it claims, 1 when not, 2 no recording\n"
+    "  --english         the game's texts in English instead of Japanese (a replay:\n"
+    "                    the recording's language unless given here)\n"
     "  --bot SEED        a bot plays, its own chance seeded by SEED; one line per game\n"
     "  --games N         games the bot plays before it quits at the ranking (default 1)\n"
     "  --timedemo        with --bot: no output files, and the run's speed at the end\n"
+    "  --send URL FILE   (alone) send a recording to the world ranking at URL, print the\n"
+    "                    entry or the refusal; status 0 entered, 1 refused, 2 not reached\n"
     "  --help            this text\n"
     "Script lines: \"MS down KEY...\", \"MS up KEY...\", \"MS type TEXT\"; # starts a comment.\n"
     "Keys: ESC SPACE RETURN UP DOWN LEFT RIGHT KP8 KP4 KP6 KP2 STOP SHIFT.\n"
@@ -67,6 +74,7 @@ struct Options {
   headless::Config config;
   bool clock_given = false;
   bool date_given = false;
+  bool english_given = false;
   std::string script_path;
   std::string replay_path;
   std::string record_path;
@@ -166,6 +174,11 @@ Options parse_options(int argc, char** argv) {
       options.bot.timedemo = true;
       continue;
     }
+    if (option == "--english" && !has_value) {
+      options.config.language = Language::English;
+      options.english_given = true;
+      continue;
+    }
     const bool known = option == "--script" || option == "--clock" || option == "--date" ||
                        option == "--dir" || option == "--until" || option == "--snap" ||
                        option == "--end" || option == "--tones" || option == "--state" ||
@@ -233,11 +246,12 @@ Options parse_options(int argc, char** argv) {
     usage_error("--replay and --script cannot both give the keys");
   }
   if (!options.verify_path.empty()) {
-    const bool alone =
-        options.script_path.empty() && options.replay_path.empty() && options.record_path.empty() &&
-        options.end_prefix.empty() && options.tones_path.empty() && options.state_path.empty() &&
-        options.dir.empty() && options.config.snaps.empty() && !options.config.until_ms &&
-        !options.clock_given && !options.date_given && options.game_arguments.empty();
+    const bool alone = options.script_path.empty() && options.replay_path.empty() &&
+                       options.record_path.empty() && options.end_prefix.empty() &&
+                       options.tones_path.empty() && options.state_path.empty() &&
+                       options.dir.empty() && options.config.snaps.empty() &&
+                       !options.config.until_ms && !options.clock_given && !options.date_given &&
+                       !options.english_given && options.game_arguments.empty();
     if (!alone) usage_error("--verify takes no other options: it replays the recording as it is");
   }
   check_bot_options(options);
@@ -286,9 +300,26 @@ bool load_recording(const std::string& path, headless::Recording& recording) {
   return true;
 }
 
+// kadrix-headless --send URL FILE.
+int send_recording(int argc, char** argv) {
+  if (argc != 4) usage_error("--send takes the server's address and a recording, alone");
+#ifdef KADRIX_HEADLESS_SEND
+  std::string recording;
+  if (!read_file(argv[3], recording)) {
+    complain(std::string("cannot read the recording ") + argv[3] + ": " + std::strerror(errno));
+    return STATUS_RUNNER_ERROR;
+  }
+  return ranking_send(argv[2], recording);
+#else
+  complain("this build sends nothing: --send is in the native runner");
+  return STATUS_RUNNER_ERROR;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--send") == 0) return send_recording(argc, argv);
   Options options = parse_options(argc, argv);
 
   if (!options.verify_path.empty()) {
@@ -309,6 +340,7 @@ int main(int argc, char** argv) {
       c.day = *recording.day;
     }
     if (options.game_arguments.empty()) options.game_arguments = recording.arguments;
+    if (!options.english_given) c.language = recording.language;
   }
   headless::ReplaySource replay(recording, {!options.clock_given, !options.date_given, 0});
 

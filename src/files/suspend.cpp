@@ -12,6 +12,7 @@
 #include "platform/sjis.h"
 #include "shell/game_state.h"
 #include "shell/shell.h"
+#include "shell/texts.h"
 
 namespace {
 
@@ -19,24 +20,32 @@ constexpr const char* SUSPEND_FILE = "KADRIX.DAT";
 constexpr int SUSPEND_NAME_SIZE = 10;  // the name as the game keeps it
 constexpr int KEY_CODE_RETURN = 13;
 
-// The dialog's texts, written here in UTF-8 and shown in Shift-JIS; they are
-// converted once, the first time the dialog opens.
+// The dialog's texts, written here in UTF-8 and shown in Shift-JIS, in the
+// game's Japanese or in English (texts_in_english); the Japanese ones are
+// converted once, the first time the dialog opens. Each English line takes
+// no more cells than its Japanese one.
 const std::string& dialog_heading() {
-  static const std::string text = utf8_to_sjis("《中断／終了モード》\n\n");
-  return text;
+  static const std::string japanese = utf8_to_sjis("《中断／終了モード》\n\n");
+  static const std::string english = "<< Suspend / Quit >>\n\n";
+  return texts_in_english() ? english : japanese;
 }
 
 const std::string& dialog_choices() {
-  static const std::string text = utf8_to_sjis(
+  static const std::string japanese = utf8_to_sjis(
       "ＲＥＴＵＲＮ　＝　セーブ終了\n"
       "ＥＳＣ　　　　＝　破棄終了\n"
       "その他　　　　＝　ゲーム再開\n");
-  return text;
+  static const std::string english =
+      "RETURN = save and quit\n"
+      "ESC    = quit, not saved\n"
+      "Other  = back to the game\n";
+  return texts_in_english() ? english : japanese;
 }
 
 const std::string& no_suspend_data() {
-  static const std::string text = utf8_to_sjis("中断データがありません.\n");
-  return text;
+  static const std::string japanese = utf8_to_sjis("中断データがありません.\n");
+  static const std::string english = "No suspended game.\n";
+  return texts_in_english() ? english : japanese;
 }
 
 }  // namespace

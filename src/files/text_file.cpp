@@ -4,6 +4,7 @@
 
 #include "platform/console.h"
 #include "platform/sjis.h"
+#include "shell/texts.h"
 
 namespace {
 
@@ -59,6 +60,8 @@ bool scan_number(FileReader& in, int16_t* value) {
 }
 
 void report_cannot_write(const char* name) {
-  static const std::string pattern = utf8_to_sjis("%s が開けません.\n");
-  con_print_error(pattern.c_str(), name);
+  static const std::string japanese = utf8_to_sjis("%s が開けません.\n");
+  // Within the cells of the Japanese line, whatever the name.
+  static const std::string english = "Cannot open %s.\n";
+  con_print_error((texts_in_english() ? english : japanese).c_str(), name);
 }

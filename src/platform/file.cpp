@@ -88,6 +88,25 @@ void temporary_name(char* buffer, size_t size, const char* name) {
   std::snprintf(buffer, size, "%s.%ld-%08x.tmp", name, static_cast<long>(getpid()), number);
 }
 
+// True when the link `path` may be followed to write where it leads: it is
+// the player's own, or the owner of its folder made it. A link someone else
+// left in a folder others may write too (a shared /tmp) is never followed,
+// as the system itself refuses there: it could lead the player's game to
+// write over any file of the player's.
+bool may_follow(const char* path, const struct stat& link) {
+  if (link.st_uid == geteuid()) return true;
+  char folder[PATH_MAX];
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) {
+    std::snprintf(folder, sizeof folder, ".");
+  } else {
+    std::snprintf(folder, sizeof folder, "%.*s", slash == path ? 1 : static_cast<int>(slash - path),
+                  path);
+  }
+  struct stat st;
+  return stat(folder, &st) == 0 && st.st_uid == link.st_uid;
+}
+
 // Where the file `name` of the current folder really lies: a link, or a
 // chain of links, is followed to the file it names (which may not exist
 // yet), so that a ranking shared through a link stays shared. Opens that
@@ -100,7 +119,7 @@ bool locate(const char* name, int* folder, char* leaf, size_t leaf_size) {
   for (int hop = 0;; ++hop) {
     struct stat st;
     if (fstatat(AT_FDCWD, path, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) break;
-    if (hop == 40) return false;
+    if (hop == 40 || !may_follow(path, st)) return false;
     char target[PATH_MAX];
     const ssize_t length = readlinkat(AT_FDCWD, path, target, sizeof target - 1);
     if (length <= 0) return false;

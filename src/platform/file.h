@@ -8,7 +8,8 @@
 //
 // Replacing writes the new bytes to a file of their own beside the old one
 // (created afresh, never through a link; where the name is a link, beside the
-// file it leads to, which is replaced and the link kept), flushes them to the disk, renames
+// file it leads to, which is replaced and the link kept; a link is followed
+// only when it is the player's or its folder's owner's), flushes them to the disk, renames
 // them over the old name and flushes the folder: at every moment the name
 // holds the old file whole or the new one whole. A file the player may not
 // write, and anything under the name that is not a regular file, is left

@@ -15,6 +15,7 @@
 //   # args Bob
 //   # clock 1766224500
 //   # date 2026-12-20
+//   # language en          <- only for a run with the texts in English
 //   # 0 clock 1766224500
 //   # 0 read               <- the game waited for a key at 0; what follows came then
 //   0 down SPACE

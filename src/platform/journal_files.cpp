@@ -102,6 +102,9 @@ void build_header(int number, const char* started) {
   std::snprintf(date, sizeof date, "# date %04d-%02d-%02d\n", recorder.year, recorder.month,
                 recorder.day);
   h += date;
+  // Only a run in English says so: a recording without the line shows the
+  // Japanese texts, as every recording made before the choice did.
+  if (machine_language() == Language::English) h += "# language en\n";
   const Claim& claim = recorder.claim;
   if (claim.known && claim.game == number) {
     h += "# ranking ";

@@ -20,6 +20,7 @@ int64_t clock_ms = 0;
 uint32_t random_state = 1;
 uint8_t bios_byte = 0;
 InputSource* input = nullptr;
+Language language = Language::Japanese;
 
 // The clock reaches `target`; the input source takes its turn there. A key
 // read that does not move the clock (the desktop's never does) leaves the
@@ -125,6 +126,10 @@ void machine_exit(int status) {
 
 void machine_set_input(InputSource* source) { input = source; }
 
+void machine_set_language(Language chosen) { language = chosen; }
+
+Language machine_language() { return language; }
+
 void machine_reset() {
   gfx_reset();
   con_reset();
@@ -133,6 +138,7 @@ void machine_reset() {
   clock_ms = 0;
   random_state = 1;
   bios_byte = 0;
+  language = Language::Japanese;
   file_reset();
   journal_reset_reads();
 }

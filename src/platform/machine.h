@@ -37,6 +37,14 @@ void seed_random(uint16_t s);
 // The BIOS work-area byte at 0000:0500.
 uint8_t& bios_work_byte();
 
+// The language of the game's texts: the Japanese the game was written in,
+// or English for a player who asks for it. A host sets it before the game
+// starts and it holds for the whole run; the journal keeps it in a
+// recording's header.
+enum class Language : uint8_t { Japanese, English };
+void machine_set_language(Language language);
+Language machine_language();
+
 // Ends the program with this exit status.
 [[noreturn]] void machine_exit(int status);
 // The status the program ends with when its input source has nothing left
@@ -54,5 +62,5 @@ bool machine_source_read_file(const char* name, int* status, bool* failed, const
 bool machine_source_replace_file(const char* name, int* result);
 
 // The whole machine back to power-on: surface, console, keys, tone, clock,
-// chance. The input source stays.
+// chance, and the texts in Japanese. The input source stays.
 void machine_reset();

@@ -1,8 +1,13 @@
 // The shell's own texts as the console shows them (Shift-JIS), and the
 // ASCII ones the graphics draw. The Japanese texts are written in UTF-8 in
-// texts.cpp and converted once, the first time each one is asked for.
+// texts.cpp and converted once, the first time each one is asked for. The
+// console texts come in the language the machine is set to
+// (machine_language): the game's Japanese, or English on request.
 #pragma once
 #include <string>
+
+// True when the game's console texts are to be shown in English.
+bool texts_in_english();
 
 // The name a player has until one is given; a name equal to it asks for one.
 constexpr const char* DEFAULT_PLAYER_NAME = "Someone";

@@ -51,7 +51,7 @@ start_game() {
   mkdir -p -m 700 "$work/runtime"
   env -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$work/runtime" XDG_DATA_HOME="$work/data" \
     DBUS_SESSION_BUS_ADDRESS="unix:path=$work/runtime/no-bus" \
-    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" \
+    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="${audio_file:-$work/audio.raw}" \
     "$game" "$@" >"$work/out" 2>&1 &
   game_pid=$!
 }

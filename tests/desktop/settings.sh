@@ -35,6 +35,11 @@ size=$(xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: //p')
 for line in 2 3 5 6 9 10 11 13 14 15 16 17; do
   grep -q "kadrix.ini line $line: " "$work/out" || fail "line $line of the malformed file was not named"
 done
+# In the order of the file, the bindings taken twice (lines 11 and 16, found
+# once the whole file is read) among them.
+named=$(sed -n 's/.*kadrix\.ini line \([0-9]*\): .*/\1/p' "$work/out" | tr '\n' ' ')
+in_order=$(printf '%s\n' $named | sort -n | tr '\n' ' ')
+[ "$named" = "$in_order" ] || fail "the bad lines were named in the order $named"
 xdotool key Escape
 expect_exit 0 10 "ESC at the title with a malformed kadrix.ini"
 echo "PASS: a binding in kadrix.ini took effect, and a malformed file started the game with every bad line named"

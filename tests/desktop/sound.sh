@@ -95,4 +95,14 @@ awk -v p="$peak" 'BEGIN { exit !(p >= 0.05 && p <= 0.5) }' ||
   fail "the peak level $peak is not a moderate volume (0.05 to 0.5)"
 awk -v f="$flat" 'BEGIN { exit !(f >= 0.8) }' ||
   fail "only $flat of the sounding samples stand at the peak level: not a square wave"
-echo "PASS: the death melody and the falling tone were heard as square waves (peak $peak, $flat flat)"
+
+# An audio device that cannot be opened (the disk driver's file cannot be
+# made): the game says so on the terminal, once, and plays on silent.
+audio_file="$work/no/such/folder/audio.raw" start_game Bob
+find_window
+wait_for_colour 88ff88 1000 "the title without an audio device"
+xdotool key Escape
+expect_game_exit 0 10
+said=$(grep -c 'KADRIX: cannot open the audio device (.*); the game plays on silent$' "$work/out")
+[ "$said" = 1 ] || fail "a device that could not be opened was said $said times: $(cat "$work/out")"
+echo "PASS: the death melody and the falling tone were heard as square waves (peak $peak, $flat flat), and a device that cannot be opened is said"

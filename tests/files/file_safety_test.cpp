@@ -405,6 +405,28 @@ INSTANTIATE_TEST_SUITE_P(
       return "case" + std::to_string(param.index);
     });
 
+TEST(ForeignLink, ALinkSomeoneElseLeftInThePlayersFolderIsNotWrittenThrough) {
+  if (!game_process::tests_run_as_root()) {
+    GTEST_SKIP() << "only root can leave a link of another user in the player's folder";
+  }
+  ScratchDir dir;
+  make_game_folder();
+  set_up_a_game_that_enters();
+  // The player's own file, which the player's game may write: a link of
+  // another user's (root's) must not lead the game to it.
+  test_files::write_all("mine", "the player's own file\n");
+  hand_to_player("mine");
+  ASSERT_EQ(symlink("../mine", in_game("KADRIX.SCR").c_str()), 0);
+  const Standing before = standing(in_game("KADRIX.SCR"));
+
+  const game_process::Ended game = game_process::play(entering_game(), true);
+  EXPECT_EQ(game.status, 3) << game.err;
+  EXPECT_EQ(game.err, SCR_CANNOT_OPEN);
+  EXPECT_EQ(test_files::read_all("mine"), "the player's own file\n");
+  EXPECT_TRUE(standing(in_game("KADRIX.SCR")) == before) << "the link stays as it was";
+  EXPECT_EQ(game_folder_names(), (std::set<std::string>{"KADRIX.SCR", "KADRIX.DAT"}));
+}
+
 // --- the temporary files of killed games -------------------------------------------
 
 // The number of a process that has ended.

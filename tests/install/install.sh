@@ -47,7 +47,7 @@ done
 desktop-file-validate "$entry" >"$work/check.log" 2>&1 ||
   fail "desktop-file-validate: $(cat "$work/check.log")"
 grep -qx 'Categories=Game;ArcadeGame;' "$entry" || fail "the menu entry is not in Game;ArcadeGame;"
-command_line=$(sed -n 's/^Exec=//p' "$entry")
+command_line=$(sed -n '/^\[Desktop Entry\]/,/^\[Desktop Action/s/^Exec=//p' "$entry")
 [ "$command_line" = "$game --menu" ] ||
   fail "the menu entry runs \"$command_line\", not the installed game with --menu"
 appstreamcli validate --no-net "$metainfo" >"$work/check.log" 2>&1 ||
@@ -58,6 +58,25 @@ MANWIDTH=80 man -l "$manual" >"$work/manual.txt" 2>"$work/check.log" ||
   fail "man -l: $(cat "$work/check.log")"
 [ -s "$work/check.log" ] && fail "man -l said: $(cat "$work/check.log")"
 grep -q 'kadrix.ini' "$work/manual.txt" || fail "the manual page does not name the settings file"
+# What the desktop adds: the recordings, their key and the runner's options
+# that play them; F9 among the window's keys, never offered for a binding.
+for word in F9 KADRIX.REC/ --replay --verify; do
+  grep -qF -- "$word" "$work/manual.txt" || fail "the manual page does not mention $word"
+done
+grep -A2 'physical keys are' "$work/manual.txt" | grep -q 'F9' &&
+  fail "the manual page gives F9, a window key, as a name to bind"
+tr -s ' \n' ' ' <"$work/manual.txt" | grep -q 'F8, F9, F10, F11 and PrintScreen belong to the window' ||
+  fail "the manual page does not give F9 to the window"
+# The menu entry's actions: the saved game and the ranking, started as the
+# entry starts the game.
+for action in "resume:/C" "ranking:/R"; do
+  name=${action%%:*}
+  exec_line=$(sed -n "/^\[Desktop Action $name\]/,/^\[/s/^Exec=//p" "$entry")
+  [ "$exec_line" = "$game --menu ${action#*:}" ] ||
+    fail "the menu entry's action $name runs \"$exec_line\""
+done
+grep -q '^Actions=resume;ranking;$' "$entry" || fail "the menu entry does not list its actions"
+grep -q '<control>gamepad</control>' "$metainfo" || fail "the catalogue entry does not name the gamepad"
 groff -ww -z -man "$manual" >"$work/check.log" 2>&1
 [ -s "$work/check.log" ] && fail "groff -ww warns: $(cat "$work/check.log")"
 

@@ -37,7 +37,7 @@ bool bounds_of(int colour, int& left, int& top, int& right, int& bottom) {
 }
 
 TEST_F(GfxDraw, OpeningAgainPutsBackTheFillColourTheJustificationAndTheCellSize) {
-  if (font_8x16('H') == nullptr) GTEST_SKIP() << "the 8 x 16 glyphs are not compiled in yet";
+  ASSERT_NE(font_8x16('H'), nullptr) << "the 8 x 16 glyph of H";
   // The same "H" drawn on a fresh plane and on one reopened after the game
   // had changed every setting must land on the same pixels.
   gfx_set_colour(9);

@@ -330,7 +330,7 @@ std::vector<uint8_t> expected_text(std::vector<uint8_t> field, int left, int top
 bool font_is_in() { return font_8x16('H') != nullptr && font_8x16('#') != nullptr; }
 
 TEST_F(Gfx, TextBoxOfTheGameScaleForBothJustifications) {
-  if (!font_is_in()) GTEST_SKIP() << "the 8 x 16 glyphs are not compiled in yet";
+  ASSERT_TRUE(font_is_in()) << "the 8 x 16 glyphs of H and #";
   gfx_text_scale(3, 1, 2, 1);
   struct Case {
     int h, v;
@@ -358,7 +358,7 @@ TEST_F(Gfx, TextBoxOfTheGameScaleForBothJustifications) {
 }
 
 TEST_F(Gfx, TextDrawsOnlySetGlyphPixelsWithoutBackground) {
-  if (!font_is_in()) GTEST_SKIP() << "the 8 x 16 glyphs are not compiled in yet";
+  ASSERT_TRUE(font_is_in()) << "the 8 x 16 glyphs of H and #";
   gfx_set_fill(1, 4);
   gfx_fill_rect(0, 0, 100, 40);
   gfx_set_colour(15);
@@ -369,7 +369,7 @@ TEST_F(Gfx, TextDrawsOnlySetGlyphPixelsWithoutBackground) {
 }
 
 TEST_F(Gfx, CharactersNotWhollyOnTheSurfaceAreLeftOut) {
-  if (!font_is_in()) GTEST_SKIP() << "the 8 x 16 glyphs are not compiled in yet";
+  ASSERT_TRUE(font_is_in()) << "the 8 x 16 glyphs of H and #";
   gfx_text_scale(3, 1, 2, 1);
   gfx_set_colour(10);
   // "###" from x = 600: the first fits (600..623), the second would reach 647.

@@ -299,6 +299,49 @@ TEST_F(Replay, TheCommandLineOverridesTheRecordingsSettings) {
       << err_;
 }
 
+TEST_F(Replay, ARunInEnglishIsRecordedSoAndItsReplayShowsTheEnglishScreens) {
+  // The name prompt, then the suspend dialog, answered to play on.
+  const std::string script =
+      "300 type Bob\\r\n500 type x\n1500 down ESC\n1600 up ESC\n2000 type x\n";
+  write_all(path("script.txt"), script);
+  const std::vector<std::string> snaps = {"--snap", "100:prompt", "--snap", "1550:dialog"};
+  ASSERT_EQ(run_in("made", joined(joined({"--english", "--script", path("script.txt"), "--record",
+                                          path("en.rec"), "--until", "3000"},
+                                         snaps),
+                                  SETTINGS)),
+            4)
+      << err_;
+  const std::string rec = read_all(path("en.rec"));
+  EXPECT_NE(rec.find("\n# language en\n"), std::string::npos) << rec;
+  // The recording alone brings the English back; it ends where the run was
+  // stopped.
+  ASSERT_EQ(run_in("replayed", joined({"--replay", path("en.rec")}, snaps)), 3) << err_;
+  for (const char* file : {"prompt.png", "prompt.txt", "dialog.png", "dialog.txt"}) {
+    SCOPED_TRACE(file);
+    EXPECT_FALSE(read_all(path("made/") + file).empty());
+    EXPECT_TRUE(read_all(path("made/") + file) == read_all(path("replayed/") + file));
+  }
+  // The same keys in Japanese: another prompt and dialog, and no language
+  // line, as in every recording made before the choice.
+  ASSERT_EQ(run_in("japanese", joined(joined({"--script", path("script.txt"), "--record",
+                                              path("ja.rec"), "--until", "3000"},
+                                             snaps),
+                                      SETTINGS)),
+            4)
+      << err_;
+  EXPECT_EQ(read_all(path("ja.rec")).find("# language"), std::string::npos);
+  for (const char* file : {"prompt.txt", "dialog.txt"}) {
+    SCOPED_TRACE(file);
+    EXPECT_NE(read_all(path("japanese/") + file), read_all(path("made/") + file));
+  }
+  // --english shows a Japanese recording in English; the game reads the same.
+  ASSERT_EQ(run_in("shown", joined({"--english", "--replay", path("ja.rec")}, snaps)), 3) << err_;
+  EXPECT_TRUE(read_all(path("shown/dialog.png")) == read_all(path("made/dialog.png")));
+  // --verify replays in the recording's language, and takes no --english.
+  EXPECT_EQ(run_in("verified", {"--english", "--verify", path("en.rec")}), 2);
+  EXPECT_NE(err_.find("--verify takes no other options"), std::string::npos) << err_;
+}
+
 TEST_F(Replay, ARecordingThatEndsBeforeTheGameAsksForAKeyEndsWhereItAsks) {
   // The window closed at the title, before anything was typed.
   write_all(path("closed.rec"), "# kadrix-recording 1\n# args Bob\n# 0 clock 5\n# 0 end closed\n");
@@ -336,6 +379,8 @@ TEST_F(Replay, ABadRecordingIsRefusedWithItsLineAndStatus2) {
       {"a bad date", "# kadrix-recording 1\n# date 2026-02-30\n", "line 2: # date wants"},
       {"a bad clock", "# kadrix-recording 1\n# clock soon\n", "line 2: # clock wants"},
       {"a bad claim", "# kadrix-recording 1\n# ranking Bob lots\n", "line 2: a ranking wants"},
+      {"a language of no text", "# kadrix-recording 1\n# language fr\n",
+       "line 2: # language wants ja or en"},
       {"a bad escape", "# kadrix-recording 1\n# args B\\q\n", "line 2: bad escape"},
       {"lines after the end", head + "# 10 end closed\n20 down UP\n",
        "line 4: the recording goes on after its end line"},

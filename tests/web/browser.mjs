@@ -16,8 +16,9 @@ export const CHROMIUM = process.env.KADRIX_CHROMIUM || '/usr/bin/chromium';
 // browser's games meet the same enemy as the runner's.
 export const CLOCK_SECONDS = 1000;
 
-// Starts the server and the browser; `close` ends both.
-export async function openBrowser(folder) {
+// Starts the server and the browser; `close` ends both. `device` may give
+// the browser's viewport, touch and mobile settings.
+export async function openBrowser(folder, device = {}) {
   const server = await serve(PAGE, 0);
   const home = join(folder, 'home');
   for (const sub of ['config', 'cache', 'runtime']) mkdirSync(join(home, sub), { recursive: true });
@@ -27,6 +28,7 @@ export async function openBrowser(folder) {
       executablePath: CHROMIUM,
       headless: true,
       viewport: { width: 1400, height: 1000 },
+      ...device,
       args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-dev-shm-usage'],
       env: {
         ...process.env,
@@ -53,8 +55,9 @@ export async function openBrowser(folder) {
 
 // A page whose clock starts at CLOCK_SECONDS at every load, that keeps every
 // console error and warning and every tone call the game makes.
-export async function openPage(context) {
-  const page = context.pages()[0] || (await context.newPage());
+// A new page of its own when `fresh`, else the context's first.
+export async function openPage(context, fresh = false) {
+  const page = (!fresh && context.pages()[0]) || (await context.newPage());
   const errors = [];
   page.on('console', (message) => {
     const kind = message.type();

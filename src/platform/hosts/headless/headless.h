@@ -72,8 +72,9 @@ struct Config {
   int year = 2000, month = 1, day = 1;
   std::optional<int64_t> until_ms;
   std::vector<Snap> snaps;
-  bool keep_tones = true;         // false: Result::tones stays empty
-  InputSource* source = nullptr;  // where the keys come from; nullptr: the script
+  bool keep_tones = true;                  // false: Result::tones stays empty
+  InputSource* source = nullptr;           // where the keys come from; nullptr: the script
+  Language language = Language::Japanese;  // the game's texts
 };
 
 // Exit statuses of the runner itself.
@@ -87,7 +88,7 @@ struct Result {
   std::vector<std::string> failed_dumps;  // prefixes of snapshots that could not be written
 };
 
-// Resets the machine, then runs `body` under the virtual clock until it
+// Resets the machine, sets its language, then runs `body` under the virtual clock until it
 // returns (its result is the status) or the program ends.
 Result run(const Config& config, const std::function<int()>& body);
 

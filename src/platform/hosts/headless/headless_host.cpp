@@ -163,6 +163,7 @@ Result run(const Config& config, const std::function<int()>& body) {
   last_month = config.month;
   last_day = config.day;
   machine_reset();
+  machine_set_language(config.language);
   machine_set_input(&run);
   try {
     run.at_time(0);

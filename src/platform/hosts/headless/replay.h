@@ -14,7 +14,8 @@
 // A recording is the runner's script (`down`, `up`, `type`, and `repeat`,
 // with every key of the keyboard by name) and lines beginning with `#`: a
 // header (`# kadrix-recording 1`, `# game N`, `# args ...`, `# clock S`,
-// `# date YYYY-MM-DD`, `# ranking NAME SCORE LEVEL DATE`) and, stamped with
+// `# date YYYY-MM-DD`, `# language en|ja` (none: ja), `# ranking NAME SCORE
+// LEVEL DATE`) and, stamped with
 // the machine's time, what the game read (`# MS read`, `# MS sense G BITS`,
 // `# MS shift B`, `# MS hit B`, `# MS got CHAR [xN]`, `# MS clock S`,
 // `# MS date YYYY-MM-DD`, `# MS file NAME STATUS [BYTES]`, `# MS wrote NAME
@@ -84,7 +85,8 @@ struct Recording {
   std::vector<std::string> arguments;  // the game's, as given on its command line
   std::optional<int64_t> clock;
   std::optional<int> year, month, day;
-  std::optional<RankedGame> claim;  // the ranking the file's game reached
+  Language language = Language::Japanese;  // the game's texts; older recordings: Japanese
+  std::optional<RankedGame> claim;         // the ranking the file's game reached
   std::vector<Entry> entries;
   int lines = 0;  // lines in the file
 };

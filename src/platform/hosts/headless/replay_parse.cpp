@@ -160,6 +160,12 @@ bool parse_header(std::string_view word, std::string_view rest, Recording& r, st
       return false;
     }
     r.year = y, r.month = m, r.day = d;
+  } else if (word == "language") {
+    if (words.size() != 1 || (words[0] != "ja" && words[0] != "en")) {
+      reason = "# language wants ja or en";
+      return false;
+    }
+    r.language = words[0] == "en" ? Language::English : Language::Japanese;
   } else {
     RankedGame claim;
     if (!parse_ranked(words, 0, claim, reason)) return false;
@@ -277,7 +283,8 @@ bool parse_annotation(int64_t ms, std::string_view word, std::string_view rest, 
 }
 
 bool is_header_word(std::string_view word) {
-  return word == "game" || word == "args" || word == "clock" || word == "date" || word == "ranking";
+  return word == "game" || word == "args" || word == "clock" || word == "date" ||
+         word == "language" || word == "ranking";
 }
 
 bool is_annotation_word(std::string_view word) {

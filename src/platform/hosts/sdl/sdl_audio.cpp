@@ -119,7 +119,7 @@ void fill_buffer(void*, Uint8* stream, int bytes) {
 
 }  // namespace
 
-void audio_open() {
+bool audio_open() {
   tone_voice = Voice{};
   beep_voice = Voice{};
   beeps_taken = beep_requests.load();
@@ -135,6 +135,7 @@ void audio_open() {
   // is made at the one rate it is written for.
   device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device != 0) SDL_PauseAudioDevice(device, 0);
+  return device != 0;
 }
 
 void audio_close() {

@@ -2,9 +2,9 @@
 // display's bookkeeping, and the terminal.
 //
 // Started from the desktop menu (whose entry passes --menu, which the game
-// never sees) the game works in the player's folder for it, where its
-// settings live too: ~/.local/share/kadrix/ on Linux ($XDG_DATA_HOME), so the
-// ranking, the suspend file and PANIC.TXT are found in one known place.
+// never sees, nor --english, which shows its texts in English for the run) the game works in the
+// player's folder for it, where its settings live too: ~/.local/share/kadrix/ on Linux
+// ($XDG_DATA_HOME), so the ranking, the suspend file and PANIC.TXT are found in one known place.
 // Started from a terminal it works in the current directory, as it always
 // has.
 //
@@ -28,6 +28,7 @@
 #include "platform/hosts/sdl/sdl_parts.h"
 #include "platform/journal.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "platform/sjis.h"
 
 namespace {
@@ -35,6 +36,9 @@ namespace {
 // gfx_error_text: "Graphics hardware not detected".
 constexpr int NO_GRAPHICS_HARDWARE = -2;
 constexpr const char* MENU_OPTION = "--menu";
+// kadrix --day [URL]: the world ranking's game of the day (sdl_online.cpp).
+constexpr const char* DAY_OPTION = "--day";
+constexpr const char* ENGLISH_OPTION = "--english";
 
 // Where the games are recorded, beside the ranking and the suspend file.
 constexpr const char* RECORDINGS_FOLDER = "KADRIX.REC";
@@ -107,12 +111,21 @@ int sdl_host_run(int argc, char** argv, int (*game_main)(int, char**)) {
   graphics_failed = false;
   stdin_ended = false;
   timing_log_open();
-  // The game's own arguments, without the menu's option.
+  // The game's own arguments, without the host's options.
   std::vector<char*> game_args;
   bool from_menu = false;
+  bool english = false;
+  bool day = false;
+  std::string day_url;
   for (int i = 0; i < argc; ++i) {
     if (i > 0 && std::strcmp(argv[i], MENU_OPTION) == 0) {
       from_menu = true;
+    } else if (i > 0 && std::strcmp(argv[i], ENGLISH_OPTION) == 0) {
+      english = true;
+    } else if (i > 0 && std::strcmp(argv[i], DAY_OPTION) == 0) {
+      // --day URL, or --day alone for the server of kadrix.ini.
+      day = true;
+      if (i + 1 < argc && std::strncmp(argv[i + 1], "http", 4) == 0) day_url = argv[++i];
     } else {
       game_args.push_back(argv[i]);
     }
@@ -121,9 +134,20 @@ int sdl_host_run(int argc, char** argv, int (*game_main)(int, char**)) {
   SDL_Init(0);
   settings_load();
   if (from_menu) work_in_player_folder();
+  if (day && !online_start_day(day_url.empty() ? desktop_settings().online_server : day_url)) {
+    SDL_Quit();
+    timing_log_close();
+    return 1;
+  }
+  english = english || desktop_settings().english;
+  machine_set_language(english ? Language::English : Language::Japanese);
   const bool have_video = open_window();
   const std::string why_no_window = have_video ? "" : SDL_GetError();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) audio_open();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || !audio_open()) {
+    // The game goes on without a sound: the player is told why, once.
+    host_terminal(2, std::string("KADRIX: cannot open the audio device (") + SDL_GetError() +
+                         "); the game plays on silent\n");
+  }
   audio_set_volume(desktop_settings().volume, desktop_settings().muted);
   if (have_video) {
     input_open();
@@ -142,6 +166,7 @@ int sdl_host_run(int argc, char** argv, int (*game_main)(int, char**)) {
   }
   // The game ended itself through the machine, or the window was closed.
   journal_end("closed");
+  online_send_kept();
   screenshot_close();
   gamepad_close();
   audio_close();
@@ -166,8 +191,8 @@ void host_terminal(int stream, std::string_view utf8) {
   std::fflush(out);
 }
 
-// The files are on the disk already: nothing to keep.
-void host_file_written(const char*) {}
+// The files are on the disk already: only a ranked game may be sent on.
+void host_file_written(const char* name) { online_file_written(name); }
 
 void terminal_wait_key() {
   if (graphics_failed) {

@@ -19,6 +19,7 @@ constexpr int VOLUME_STEPS = 10;
 // The gamepad's stick that moves like the cursor keys.
 enum class PadStick { Left, Right, Off };
 struct DesktopSettings {
+  bool english = false;          // the game's texts in English ([game] language = en)
   int window_scale = 2;          // the window, a whole multiple of the picture
   bool full_screen = false;      // start in full screen
   bool four_by_three = false;    // the picture 4:3 rather than with square pixels
@@ -26,6 +27,7 @@ struct DesktopSettings {
   int volume = 7;                // 0 to VOLUME_STEPS
   bool muted = false;
   PadStick stick = PadStick::Left;
+  std::string online_server;  // the world ranking ([online] server); empty: none
 };
 DesktopSettings& desktop_settings();
 // Reads kadrix.ini from the player's folder: the defaults where it is
@@ -45,6 +47,19 @@ int pad_button_key(int button);
 // The player's folder for the game (SDL's preference path, ending in a
 // slash), where the settings live; empty when there is none.
 const std::string& player_folder();
+
+// --- the world ranking (sdl_online.cpp) ----------------------------------
+// kadrix --day [URL]: asks the server (URL, or [online] server) for today's
+// game and sets the clock and the date to it; false after saying why.
+bool online_start_day(const std::string& url);
+// A game file was written: a game that entered the ranking is kept to be
+// sent when the run ends, if [online] server is set.
+void online_file_written(const char* path);
+// Sends the kept games, each answer on the terminal.
+void online_send_kept();
+// The clock and the date the host gives the game (sdl_timing.cpp): from
+// now on the clock starts at `clock`, and the date is the one given.
+void timing_set_day(int64_t clock, int year, int month, int day);
 
 // --- the window's icon (sdl_icon_art.cpp, drawn by make-desktop-art.sh) --
 struct IconColour {
@@ -165,7 +180,7 @@ void timing_note_renderer(const char* name);
 
 // --- sound (sdl_audio.cpp) -----------------------------------------------
 // Opens the audio device; the game plays on silently where there is none.
-void audio_open();
+bool audio_open();
 void audio_close();
 // The volume (0 to VOLUME_STEPS) and whether it is muted.
 void audio_set_volume(int volume, bool muted);

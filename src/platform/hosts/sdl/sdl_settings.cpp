@@ -4,15 +4,15 @@
 // with a window key; the game's own options still come only from its
 // command line.
 //
-// The file is a few "key = value" lines under [window], [sound], [keys] and
-// [gamepad];
-// "#" starts a comment. A line that cannot be used is named on the terminal
+// The file is a few "key = value" lines under [game], [window], [sound],
+// [keys], [gamepad] and [online]; "#" starts a comment. A line that cannot be used is named on the terminal
 // and its setting keeps the default, the rest of the file still counts; a
 // missing file gives the defaults without a word. The file is written whole,
 // through a temporary file that is renamed over it, so an interrupted write
 // never leaves half a file.
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -21,6 +21,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/host.h"
@@ -140,11 +141,23 @@ std::string shown(std::string_view text) {
   return out;
 }
 
-// Says what is wrong with a line of the file, in one line on the terminal.
+// What is wrong with the file's lines, kept until the whole file has been
+// read and its bindings built (a binding's fault shows only then), and then
+// said in the order of the lines.
+std::vector<std::pair<int, std::string>> complaints;
+
+// Notes what is wrong with a line of the file, for one line on the terminal.
 void complain(int line, const std::string& what) {
-  const std::string text =
-      "KADRIX: " + file_path + " line " + std::to_string(line) + ": " + what + "\n";
-  host_terminal(2, text);
+  complaints.emplace_back(
+      line, "KADRIX: " + file_path + " line " + std::to_string(line) + ": " + what + "\n");
+}
+
+// Says the faults noted so far, line by line.
+void say_complaints() {
+  std::stable_sort(complaints.begin(), complaints.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& complaint : complaints) host_terminal(2, complaint.second);
+  complaints.clear();
 }
 
 bool read_yes_no(std::string_view value, bool* out) {
@@ -179,7 +192,7 @@ const char* stick_name(PadStick stick) {
   return stick == PadStick::Left ? "left" : stick == PadStick::Right ? "right" : "off";
 }
 
-// Takes one "key = value" of [window], [sound] or [gamepad]; false when the key is
+// Takes one "key = value" of [game], [window], [sound] or [gamepad]; false when the key is
 // unknown or the value does not suit it, with the reason in `why`.
 bool take_setting(std::string_view section, std::string_view key, std::string_view value,
                   std::string* why) {
@@ -187,6 +200,12 @@ bool take_setting(std::string_view section, std::string_view key, std::string_vi
   auto is = [&](const char* in_section, const char* name) {
     return section == in_section && same_letters(key, name);
   };
+  if (is("game", "language")) {
+    *why = "the language is ja (the game's Japanese) or en (English)";
+    if (!same_letters(value, "ja") && !same_letters(value, "en")) return false;
+    s.english = same_letters(value, "en");
+    return true;
+  }
   if (is("window", "scale")) {
     *why = "the scale is a whole number from 1 to " + std::to_string(MOST_SCALE);
     return read_number(value, 1, MOST_SCALE, &s.window_scale);
@@ -224,6 +243,12 @@ bool take_setting(std::string_view section, std::string_view key, std::string_vi
       }
     }
     return false;
+  }
+  if (is("online", "server")) {
+    *why = "the server is an address beginning with http://, or nothing";
+    if (!value.empty() && value.substr(0, 7) != "http://") return false;
+    s.online_server = std::string(value);
+    return true;
   }
   *why = "no setting \"" + shown(key) + "\" in [" + std::string(section) + "]";
   return false;
@@ -353,11 +378,12 @@ void read_lines(std::FILE* in, std::vector<BindingLine>* bindings,
     if (l.front() == '[') {
       std::string name(trim(l.substr(1, l.size() - (l.back() == ']' ? 2 : 1))));
       for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      if (l.back() != ']' ||
-          (name != "window" && name != "sound" && name != "keys" && name != "gamepad")) {
+      if (l.back() != ']' || (name != "game" && name != "window" && name != "sound" &&
+                              name != "keys" && name != "gamepad" && name != "online")) {
         complain(line, "no section \"" + shown(l) +
-                           "\" (there are [window], [sound], [keys] and [gamepad]); its lines "
-                           "are left out");
+                           "\" (there are [game], [window], [sound], [keys], [gamepad] and "
+                           "[online]); its "
+                           "lines are left out");
         section = "?";
       } else {
         section = name;
@@ -427,8 +453,16 @@ bool write_all(int fd, const std::string& text) {
 std::string settings_text() {
   const DesktopSettings& s = current;
   std::string text =
-      "# KADRIX's desktop settings, written by the game whenever one changes.\n"
-      "# Change them with the window keys, or here while the game is not running.\n"
+      std::string(
+          "# KADRIX's desktop settings, written by the game whenever one changes.\n"
+          "# Change them with the window keys, or here while the game is not running.\n"
+          "\n"
+          "[game]\n"
+          "# ja: the game's texts in Japanese, as it was written; en: in English\n"
+          "# (for one run: kadrix --english)\n"
+          "language = ") +
+      (s.english ? "en" : "ja") +
+      "\n"
       "\n"
       "[window]\n"
       "# the window's size, a whole multiple of 640 x 400 (Ctrl and + or -)\n"
@@ -495,6 +529,13 @@ std::string settings_text() {
               "\n";
     }
   }
+  text += "\n"
+          "[online]\n"
+          "# the world ranking's server (http://...): the games that enter the ranking\n"
+          "# are sent to it when the game ends, and kadrix --day plays its daily game;\n"
+          "# empty: nothing is ever sent\n"
+          "server = " +
+          s.online_server + "\n";
   return text;
 }
 
@@ -535,6 +576,7 @@ void settings_load() {
   const int error = errno;
   std::fclose(in);
   if (failed) {
+    say_complaints();
     current = DesktopSettings{};
     build_bindings({});
     build_pad_bindings({});
@@ -544,6 +586,7 @@ void settings_load() {
   }
   build_bindings(bindings);
   build_pad_bindings(pad_lines);
+  say_complaints();
 }
 
 void settings_save() {

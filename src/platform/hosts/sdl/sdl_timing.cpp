@@ -74,9 +74,35 @@ void window_focus_changed(bool focused) {
   audio_set_silenced(away);
 }
 
-int64_t host_clock_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
+namespace {
+// The daily game's clock and date (kadrix --day); none unless set.
+bool day_set = false;
+int64_t day_clock = 0;
+std::time_t day_started = 0;
+int day_date[3] = {0, 0, 0};
+}  // namespace
+
+void timing_set_day(int64_t clock, int year, int month, int day) {
+  day_set = true;
+  day_clock = clock;
+  day_started = std::time(nullptr);
+  day_date[0] = year;
+  day_date[1] = month;
+  day_date[2] = day;
+}
+
+int64_t host_clock_seconds() {
+  if (day_set) return day_clock + static_cast<int64_t>(std::time(nullptr) - day_started);
+  return static_cast<int64_t>(std::time(nullptr));
+}
 
 void host_today(int* year, int* month, int* day) {
+  if (day_set) {
+    *year = day_date[0];
+    *month = day_date[1];
+    *day = day_date[2];
+    return;
+  }
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);

@@ -22,6 +22,7 @@ set(KADRIX_NATIVE_ONLY_TESTS_kadrix_platform_tests
   Console.ErrorsGoToTheConsoleAndTheTerminalsErrorStream)
 set(KADRIX_NATIVE_ONLY_TESTS_kadrix_shell_tests
   InFreshDirectory.ResumeWithoutSuspendFileSaysSoAndAsksForAName
+  InFreshDirectory.TheEnglishMessagesReachTheTerminalAsTheConsoleShowsThem
   InFreshDirectory.AGraphicsFailureShowsTheErrorWaitsForAKeyAndEndsWithOne
   */Usage.ShowsHowToStartAndEndsWithStatusZero/*)
 set(KADRIX_NATIVE_ONLY_TESTS_kadrix_tools_tests

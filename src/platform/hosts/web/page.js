@@ -12,7 +12,11 @@
   const terminal = document.getElementById('terminal');
   const form = document.getElementById('start');
   const panicInput = document.getElementById('panic-file');
+  const view = document.getElementById('view');
+  const guide = document.getElementById('guide');
+  const nameForm = document.getElementById('name-form');
   let game = null;
+  let touch = null;
   let ended = false;
 
   // The game's arguments, split at blanks.
@@ -24,23 +28,101 @@
     status.textContent = text;
   }
 
-  // The canvas at the largest whole multiple of its 640 x 400 pixels that
-  // fits, counted in the screen's own pixels so that each stays crisp; a
-  // window too small for one shrinks it to fit.
-  function fit() {
-    const full = document.fullscreenElement === stage;
-    const ratio = window.devicePixelRatio || 1;
-    const room = full
-      ? { width: window.innerWidth, height: window.innerHeight }
-      : { width: stage.clientWidth, height: Math.max(window.innerHeight - 160, 200) };
-    let scale = Math.floor(Math.min((room.width * ratio) / 640, (room.height * ratio) / 400));
-    let width = (640 * scale) / ratio;
-    if (scale < 1) {
-      scale = Math.min(room.width / 640, room.height / 400);
-      width = 640 * scale;
+  // The room the picture has, in CSS pixels: beside the touch controls in
+  // landscape, above them in portrait, the whole screen in full screen.
+  function room() {
+    if (document.fullscreenElement === stage) return { width: window.innerWidth, height: window.innerHeight };
+    if (!touch || !touch.shown) {
+      return { width: stage.clientWidth, height: Math.max(window.innerHeight - 160, 200) };
     }
-    canvas.style.width = width + 'px';
-    canvas.style.height = (width * 400) / 640 + 'px';
+    const pad = document.getElementById('pad').getBoundingClientRect();
+    const keys = document.getElementById('keys').getBoundingClientRect();
+    if (window.innerWidth > window.innerHeight) {
+      return { width: window.innerWidth - pad.width - keys.width - 8, height: window.innerHeight };
+    }
+    const line = guide.getBoundingClientRect().height;
+    const form = nameForm.hidden ? 0 : nameForm.getBoundingClientRect().height + 12;
+    return {
+      width: stage.clientWidth,
+      height: window.innerHeight - line - Math.max(pad.height, keys.height) - form - 24,
+    };
+  }
+
+  // The picture at the largest whole multiple of its 640 x 400 pixels that
+  // fits, counted in the screen's own pixels so that each stays crisp.
+  // Where two whole multiples (of the page's CSS pixels, as a phone's small
+  // screen is) do not fit, it fills the room as the desktop's
+  // sharp scaling does: the largest whole multiple drawn crisp, then
+  // stretched smoothly by the rest (on the view canvas), so that no pixel
+  // comes out thicker than another and nothing is cut.
+  let sharp = null;
+  function fit() {
+    const ratio = window.devicePixelRatio || 1;
+    const { width, height } = room();
+    const whole = Math.floor(Math.min((width * ratio) / 640, (height * ratio) / 400));
+    if (Math.min(width / 640, height / 400) >= 2) {
+      sharp = null;
+      canvas.hidden = false;
+      view.hidden = true;
+      canvas.style.width = (640 * whole) / ratio + 'px';
+      canvas.style.height = (400 * whole) / ratio + 'px';
+      return;
+    }
+    const scale = Math.max(Math.min(width / 640, height / 400), 0.1);
+    const wide = Math.round(640 * scale * ratio);
+    const high = Math.round(400 * scale * ratio);
+    const multiple = Math.max(1, Math.floor(wide / 640));
+    if (wide === 640 * multiple && high === 400 * multiple) {
+      sharp = null;
+      canvas.hidden = false;
+      view.hidden = true;
+      canvas.style.width = wide / ratio + 'px';
+      canvas.style.height = high / ratio + 'px';
+      return;
+    }
+    if (!sharp || sharp.multiple !== multiple) {
+      const crisp = document.createElement('canvas');
+      crisp.width = 640 * multiple;
+      crisp.height = 400 * multiple;
+      const crispContext = crisp.getContext('2d', { alpha: false });
+      crispContext.imageSmoothingEnabled = false;
+      sharp = { multiple, crisp, crispContext, context: view.getContext('2d', { alpha: false }) };
+    }
+    view.width = wide;
+    view.height = high;
+    view.style.width = wide / ratio + 'px';
+    view.style.height = high / ratio + 'px';
+    canvas.hidden = true;
+    view.hidden = false;
+    drawView();
+  }
+
+  // The game's picture onto the view: crisp by the whole multiple, then
+  // smooth by the rest.
+  function drawView() {
+    if (!sharp) return;
+    sharp.crispContext.drawImage(canvas, 0, 0, sharp.crisp.width, sharp.crisp.height);
+    sharp.context.imageSmoothingEnabled = true;
+    sharp.context.imageSmoothingQuality = 'low';
+    sharp.context.drawImage(sharp.crisp, 0, 0, view.width, view.height);
+  }
+
+  // What to do now, on the line above the picture: follows the game's
+  // screen (guide.js), with the touch buttons' names while they show.
+  const seen = { waiting: '', typing: false, played: false, lastKey: '' };
+  let shownScreen = '';
+  function followScreen() {
+    if (ended) return;
+    if (seen.waiting === 'time' && shownScreen === 'title') seen.played = true;
+    const which = seen.waiting ? KadrixGuide.screen(seen) : '';
+    shownScreen = which;
+    const touching = !!touch && touch.shown;
+    guide.textContent = which === 'play' && !seen.played ? '' : KadrixGuide.text(which, touching);
+    const asking = touching && which === 'name';
+    if (nameForm.hidden === asking) {
+      nameForm.hidden = !asking;
+      fit();
+    }
   }
 
   function formField(target) {
@@ -56,6 +138,7 @@
   const NEVER_SCROLL = ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space'];
   window.addEventListener('keydown', (event) => {
     if (formField(event.target)) return;
+    if (!event.repeat) seen.lastKey = event.code;
     startSound();
     const taken = game !== null && game.host.keyDown(event);
     if (taken || NEVER_SCROLL.includes(event.code)) event.preventDefault();
@@ -68,6 +151,17 @@
   window.addEventListener('blur', () => game && game.host.keysLost());
   document.addEventListener('visibilitychange', () => game && game.host.setHidden(document.hidden));
   canvas.addEventListener('pointerdown', startSound);
+  view.addEventListener('pointerdown', startSound);
+  stage.addEventListener('pointerdown', startSound);
+  touch = KadrixTouch.attach({
+    pad: document.getElementById('pad'),
+    keys: document.getElementById('keys'),
+    nameForm,
+    onChange: () => {
+      followScreen();
+      fit();
+    },
+  });
 
   // Buttons give the keyboard back to the game once clicked.
   for (const button of document.querySelectorAll('button')) {
@@ -118,15 +212,41 @@
     });
   }
 
-  // The newest recording of a game, from KADRIX.REC/ to a download.
+  // The recordings this page found when it started: any other is of a game
+  // started since.
+  let recordingsBefore = null;
+
+  // True when a recording's last line is its end (a game that ended; a game
+  // saved so far ends with "end F9" and goes on).
+  function ended_(bytes) {
+    const text = new TextDecoder('latin1').decode(bytes.subarray(Math.max(0, bytes.length - 200)));
+    const last = text.trimEnd().split('\n').pop();
+    return /^# \d+ end\b/.test(last) && !/ end F9$/.test(last);
+  }
+
+  // The newest recording of a game that ended, from KADRIX.REC/ to a
+  // download.
   document.querySelector('button[data-recording]').addEventListener('click', () => {
     const names = game ? game.host.recordings() : [];
-    if (names.length === 0) {
-      say('There is no recording yet: every game played here is recorded.');
+    const done = names.filter((name) => ended_(game.host.readFile('KADRIX.REC/' + name)));
+    if (done.length === 0) {
+      say('There is no recording of an ended game yet: every game played here is recorded.');
       return;
     }
-    const name = names[names.length - 1];
+    const name = done[done.length - 1];
     download(name, game.host.readFile('KADRIX.REC/' + name), 'text/plain');
+  });
+
+  // The game in progress as a recording so far, named so.
+  document.querySelector('button[data-recording-now]').addEventListener('click', () => {
+    const started = game ? game.host.recordings().filter((name) => !recordingsBefore.has(name)) : [];
+    const name = started[started.length - 1];
+    if (!name || ended_(game.host.readFile('KADRIX.REC/' + name))) {
+      say('No game is in progress.');
+      return;
+    }
+    game.host.saveRecordingNow();
+    download(name.replace(/\.rec$/, '-in-progress.rec'), game.host.readFile('KADRIX.REC/' + name), 'text/plain');
   });
 
   // The player's own PANIC.TXT, shown by the panic screen from now on.
@@ -157,18 +277,42 @@
     }
   }
 
+  // A frame sandboxed without its own origin may not fetch the game's
+  // program (kadrix.wasm) nor keep files: the page says why it cannot
+  // start instead of trying.
+  function sandboxed() {
+    return window.origin === 'null';
+  }
+
   keepForOffline();
   fit();
+  if (sandboxed()) {
+    say('KADRIX cannot start here: this page is in a sandboxed frame that may not load the game ' +
+      '(kadrix.wasm) from its own site. Open the page by itself, or let the frame keep its origin ' +
+      '(sandbox="allow-scripts allow-same-origin").');
+    return;
+  }
   say('Press a key or click the screen: the sound starts with it.');
   createKadrix({
     canvas: canvas,
     arguments: args,
     thisProgram: 'kadrix',
     preRun: [(module) => module.host.mountFiles()],
+    // The files are in before the game starts: what is there now was
+    // recorded before this page.
+    onFilesReady: (module) => {
+      recordingsBefore = new Set(module.host.recordings());
+    },
     print: (text) => showTerminal(1, text + '\n'),
     printErr: (text) => showTerminal(2, text + '\n'),
     onTerminal: showTerminal,
     onSoundStarted: () => ended || say(''),
+    onPicture: drawView,
+    onWaiting: (kind, typing) => {
+      seen.waiting = kind;
+      seen.typing = typing;
+      followScreen();
+    },
     onStorageError: (text) => {
       storage.hidden = false;
       storage.textContent =
@@ -177,6 +321,8 @@
     },
     onEnd: (code) => {
       ended = true;
+      guide.textContent = '';
+      nameForm.hidden = true;
       say('KADRIX has ended' + (code === 0 ? '.' : ' with status ' + code + '.') + ' ');
       const again = document.createElement('button');
       again.textContent = 'Play again';
@@ -186,8 +332,10 @@
   }).then(
     (module) => {
       game = module;
+      recordingsBefore = recordingsBefore || new Set(module.host.recordings());
       window.kadrix = module;
     },
-    (error) => say('KADRIX could not start: ' + error)
+    (error) => say('KADRIX could not start: its program (kadrix.wasm) could not be loaded or run (' +
+      (error && error.message ? error.message : error) + ').')
   );
 })();

@@ -74,9 +74,13 @@ void host_today(int* year, int* month, int* day) {
 // The canvas is always there.
 int host_open_display() { return 0; }
 
-// The browser's storage takes the folder as it stands now.
-void host_file_written(const char*) { web_save_files(); }
+// The browser's storage takes the file as it stands now.
+void host_file_written(const char* name) { web_save_file(name); }
 
 void host_terminal(int stream, std::string_view utf8) {
   web_terminal(stream, utf8.data(), static_cast<int>(utf8.size()));
 }
+
+// The page's "the game in progress" download: the journal of the game so far
+// into its recording.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_save_recording_now() { journal_save_now(); }

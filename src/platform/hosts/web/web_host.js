@@ -7,10 +7,11 @@
 // these callbacks: the wait's timer, the picture in an animation frame, the
 // key events. The page (page.js) gives the module `canvas` and may give
 // `onEnd(status)`, `onTerminal(stream, text)`, `onStorageError(text)`,
-// `onSoundStarted()` and `onTone(hz)`; it reaches this side as `host`.
+// `onSoundStarted()`, `onTone(hz)`, `onWaiting(kind)` and `onPicture()`; it reaches this
+// side as `host`.
 
 mergeInto(LibraryManager.library, {
-  $WebHost__deps: ['$FS', '$IDBFS'],
+  $WebHost__deps: ['$FS', '$WebStorage'],
   $WebHost__postset: 'Module["host"] = WebHost;',
   $WebHost: {
     // A wait sleeps on a timer until this long before its deadline, then
@@ -50,13 +51,13 @@ mergeInto(LibraryManager.library, {
     oscillator: null,
     gain: null,
     hz: 0,
-    syncing: false,
-    syncAgain: false,
-    storageBroken: false,
-    noStorage: false,
+    // What the game waits for: 'key' (a key, or the next of a typed line)
+    // or 'time' (it runs on).
+    waitingFor: '',
 
     // --- the waits -------------------------------------------------------
     sleepUntil: function(deadline, wakeUp) {
+      WebHost.tellWaiting('time');
       WebHost.deadline = deadline;
       WebHost.wake = wakeUp;
       WebHost.askForPicture();
@@ -90,7 +91,20 @@ mergeInto(LibraryManager.library, {
       WebHost.channel.port2.postMessage(0);
     },
 
+    // The page hears when the game goes from running on to waiting for a
+    // key and back, to say what the player may do now; while it waits for
+    // a key, whether it reads a typed line (the name: the console shows its
+    // cursor then).
+    tellWaiting: function(kind) {
+      var typing = kind === 'key' && _web_cursor_visible() !== 0;
+      var state = typing ? 'line' : kind;
+      if (state === WebHost.waitingFor) return;
+      WebHost.waitingFor = state;
+      if (Module['onWaiting']) Module['onWaiting'](kind, typing);
+    },
+
     waitInput: function(wakeUp) {
+      WebHost.tellWaiting('key');
       WebHost.waitingInput = wakeUp;
       WebHost.askForPicture();
     },
@@ -148,6 +162,7 @@ mergeInto(LibraryManager.library, {
       if (!WebHost.context2d) WebHost.context2d = Module['canvas'].getContext('2d', {alpha: false});
       var bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, 640 * 400 * 4);
       WebHost.context2d.putImageData(new ImageData(bytes, 640, 400), 0, 0);
+      if (Module['onPicture']) Module['onPicture']();
       if (!WebHost.firstPictureAt) WebHost.firstPictureAt = performance.now();
       // The browser draws the page after this callback: the cost counts
       // until the message queue runs again. The slowest of recent presents,
@@ -240,70 +255,22 @@ mergeInto(LibraryManager.library, {
     },
 
     // --- the player's files ----------------------------------------------
-    // Before the game starts: the browser's storage becomes the current
-    // folder, its files read in.
+    // Before the game starts: the player's folder, in memory, becomes the
+    // current folder with the files kept in the browser's storage read in
+    // (web_storage.js); the game waits for them, or for the storage's
+    // failure.
     mountFiles: function() {
-      FS.mkdir(WebHost.FOLDER);
-      FS.mount(IDBFS, {}, WebHost.FOLDER);
-      FS.chdir(WebHost.FOLDER);
-      if (!WebHost.haveStorage()) {
-        WebHost.noStorage = true;
-        WebHost.storageFailed('the browser gives this page no storage');
-        return;
-      }
       addRunDependency('kadrix-files');
-      try {
-        FS.syncfs(true, function(error) {
-          if (error) WebHost.storageFailed(error);
-          removeRunDependency('kadrix-files');
-        });
-      } catch (error) {
-        WebHost.storageFailed(error);
+      WebStorage.mount(WebHost.FOLDER, function() {
+        FS.chdir(WebHost.FOLDER);
+        if (Module['onFilesReady']) Module['onFilesReady'](Module);
         removeRunDependency('kadrix-files');
-      }
+      });
     },
 
-    // IndexedDB is there (a private window or a sandboxed page may have
-    // none, or refuse to show it).
-    haveStorage: function() {
-      try {
-        return typeof indexedDB !== 'undefined' && !!indexedDB;
-      } catch (error) {
-        return false;
-      }
-    },
-
-    // Writes the folder to the browser's storage; one write at a time, the
-    // last of those asked for meanwhile after it.
-    saveFiles: function() {
-      if (WebHost.noStorage) return;
-      if (WebHost.syncing) {
-        WebHost.syncAgain = true;
-        return;
-      }
-      WebHost.syncing = true;
-      var done = function(error) {
-        WebHost.syncing = false;
-        if (error) WebHost.storageFailed(error);
-        if (WebHost.syncAgain) {
-          WebHost.syncAgain = false;
-          WebHost.saveFiles();
-        }
-      };
-      try {
-        FS.syncfs(false, done);
-      } catch (error) {
-        done(error);
-      }
-    },
-
-    // Said once on the page; later writes try again all the same.
-    storageFailed: function(error) {
-      if (WebHost.storageBroken) return;
-      WebHost.storageBroken = true;
-      var text = error && error.message ? error.message : String(error);
-      if (Module['onStorageError']) Module['onStorageError'](text);
-    },
+    // True while files the game wrote wait to be written to the browser's
+    // storage (web_storage.js keeps it).
+    syncing: false,
 
     // The bytes of a player's file, or null when there is none.
     readFile: function(name) {
@@ -323,9 +290,22 @@ mergeInto(LibraryManager.library, {
       return names.sort(function(a, b) { return written[a] - written[b] || (a < b ? -1 : 1); });
     },
 
+    // The game in progress, written to its recording as it stands (with
+    // an end line of "F9" that the game's own end replaces), without a word
+    // on the page's terminal.
+    saveRecordingNow: function() {
+      WebHost.quiet = true;
+      try {
+        _web_save_recording_now();
+      } finally {
+        WebHost.quiet = false;
+      }
+    },
+    quiet: false,
+
     writeFile: function(name, bytes) {
       FS.writeFile(WebHost.FOLDER + '/' + name, bytes);
-      WebHost.saveFiles();
+      WebStorage.fileWritten(WebHost.FOLDER + '/' + name);
     },
 
     // --- the keyboard ----------------------------------------------------
@@ -442,10 +422,11 @@ mergeInto(LibraryManager.library, {
   web_beep__deps: ['$WebHost'],
   web_beep: function() { WebHost.beep(); },
 
-  web_save_files__deps: ['$WebHost'],
-  web_save_files: function() { WebHost.saveFiles(); },
+  web_save_file__deps: ['$WebStorage'],
+  web_save_file: function(name) { WebStorage.fileWritten(UTF8ToString(name)); },
 
+  web_terminal__deps: ['$WebHost'],
   web_terminal: function(stream, text, length) {
-    if (Module['onTerminal']) Module['onTerminal'](stream, UTF8ToString(text, length));
+    if (Module['onTerminal'] && !WebHost.quiet) Module['onTerminal'](stream, UTF8ToString(text, length));
   }
 });

@@ -20,9 +20,10 @@ void web_wait_input();
 void web_end(int status);
 void web_tone(double hz);
 void web_beep();
-// Writes the player's folder to the browser's storage (after the current
-// write, when one is under way).
-void web_save_files();
+// The game wrote this file (a path from its current folder, or a full one):
+// it is taken as it stands and written to the browser's storage later, in
+// order with the others.
+void web_save_file(const char* name);
 // Text for the page's terminal area: stream 1 or 2, UTF-8.
 void web_terminal(int stream, const char* utf8, int length);
 
@@ -38,6 +39,8 @@ void web_text(int code_point);
 void web_keys_lost();
 // The picture as RGBA bytes when it differs from the one shown last, else 0.
 uint8_t* web_frame();
+// 1 while the console's cursor shows (the game reads a typed line).
+int web_cursor_visible();
 }
 
 // --- between the host's own files ------------------------------------------

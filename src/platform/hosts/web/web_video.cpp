@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/compose.h"
+#include "platform/console.h"
 #include "platform/gfx.h"
 #include "platform/hosts/web/web_parts.h"
 
@@ -39,3 +40,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE uint8_t* web_frame() {
   }
   return reinterpret_cast<uint8_t*>(rgba.data());
 }
+
+// The console's cursor shows while the game reads a typed line: the page
+// offers its name field then.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_cursor_visible() { return con_cursor_visible() ? 1 : 0; }

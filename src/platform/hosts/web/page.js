@@ -24,6 +24,31 @@
   const args = argsText.split(/\s+/).filter((word) => word !== '');
   form.elements.args.value = argsText;
 
+  // The game's texts in its Japanese, or in English when the player chose
+  // so with the toggle: the choice is kept in the browser, and changing it
+  // starts the game again in the other language.
+  const LANGUAGE_KEY = 'kadrix.language';
+  let english = false;
+  try {
+    english = localStorage.getItem(LANGUAGE_KEY) === 'en';
+  } catch (error) {
+    // A browser that keeps nothing for the page: the texts stay Japanese.
+  }
+  for (const button of document.querySelectorAll('button[data-language]')) {
+    const chosen = (button.dataset.language === 'en') === english;
+    button.setAttribute('aria-pressed', String(chosen));
+    button.addEventListener('click', () => {
+      if (chosen) return;
+      try {
+        localStorage.setItem(LANGUAGE_KEY, button.dataset.language);
+      } catch (error) {
+        say('This browser keeps no settings for the page: the texts stay as they are.');
+        return;
+      }
+      location.reload();
+    });
+  }
+
   function say(text) {
     status.textContent = text;
   }
@@ -295,7 +320,7 @@
   say('Press a key or click the screen: the sound starts with it.');
   createKadrix({
     canvas: canvas,
-    arguments: args,
+    arguments: english ? ['--english', ...args] : args,
     thisProgram: 'kadrix',
     preRun: [(module) => module.host.mountFiles()],
     // The files are in before the game starts: what is there now was

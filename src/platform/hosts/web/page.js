@@ -173,8 +173,25 @@
     const taken = game !== null && game.host.keyUp(event);
     if (taken || NEVER_SCROLL.includes(event.code)) event.preventDefault();
   });
-  window.addEventListener('blur', () => game && game.host.keysLost());
-  document.addEventListener('visibilitychange', () => game && game.host.setHidden(document.hidden));
+  // The game's time stands still, and its tone is silent, while the tab
+  // is hidden or the window has lost the focus, as on the desktop.
+  const away = { hidden: document.hidden, unfocused: false };
+  function awayChanged() {
+    if (game) game.host.setHidden(away.hidden || away.unfocused);
+  }
+  window.addEventListener('blur', () => {
+    away.unfocused = true;
+    if (game) game.host.keysLost();
+    awayChanged();
+  });
+  window.addEventListener('focus', () => {
+    away.unfocused = false;
+    awayChanged();
+  });
+  document.addEventListener('visibilitychange', () => {
+    away.hidden = document.hidden;
+    awayChanged();
+  });
   canvas.addEventListener('pointerdown', startSound);
   view.addEventListener('pointerdown', startSound);
   stage.addEventListener('pointerdown', startSound);
@@ -309,6 +326,12 @@
     return window.origin === 'null';
   }
 
+  const sound = KadrixSound.attach({
+    mute: document.getElementById('mute'),
+    slider: document.getElementById('volume'),
+    apply: (volume, muted) => game && game.host.setVolume(volume, muted),
+  });
+
   keepForOffline();
   fit();
   if (sandboxed()) {
@@ -357,6 +380,8 @@
   }).then(
     (module) => {
       game = module;
+      sound.reapply();
+      awayChanged();
       recordingsBefore = recordingsBefore || new Set(module.host.recordings());
       window.kadrix = module;
     },

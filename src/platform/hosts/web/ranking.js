@@ -82,11 +82,18 @@
     p.append(button, ' ' + name);
   }
 
+  // What was recorded before this page's game, taken as soon as the game
+  // is there (it waits at the title, so its own recording is not yet made).
+  const early = setInterval(() => {
+    if (!window.kadrix) return;
+    before = before || new Set(window.kadrix.host.recordings());
+    clearInterval(early);
+  }, 20);
+
   function look() {
     const game = window.kadrix;
-    if (!game) return;
+    if (!game || !before) return;
     const names = game.host.recordings();
-    if (!before) before = new Set(names);
     for (const name of names) {
       if (before.has(name) || offered.has(name)) continue;
       const bytes = game.host.readFile('KADRIX.REC/' + name);
@@ -96,8 +103,15 @@
     }
   }
 
-  fetch(server + '/api/day')
-    .then((r) => (r.ok ? r.json() : null))
+  // Served by a kadrix-server (it names itself in its answers), or told
+  // one: only then is the ranking asked, so that a page served elsewhere
+  // makes no request that fails. The page's own file is at hand offline too.
+  const asked = told
+    ? Promise.resolve(true)
+    : fetch(location.pathname).then((r) => r.headers.get('server') === 'kadrix-server');
+  asked
+    .then((served) => (served ? fetch(server + '/api/day') : null))
+    .then((r) => (r && r.ok ? r.json() : null))
     .then((today) => {
       if (!today || typeof today.clock !== 'number') return;
       box.hidden = false;

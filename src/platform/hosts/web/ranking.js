@@ -38,7 +38,8 @@
   }
   window.kadrixRanking = { day, server };
 
-  if (!box || !/^https?:$/.test(location.protocol) && !told) return;
+  // A sandboxed frame (origin "null") may fetch nothing of its own.
+  if (!box || window.origin === 'null' || (!/^https?:$/.test(location.protocol) && !told)) return;
 
   // The recordings of games that ended, newest last; those there when the
   // page first looked are not offered.

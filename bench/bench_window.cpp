@@ -5,7 +5,10 @@
 // the end of one wait to the end of the next), how late the waits came back,
 // how long the game's work between two waits took, and what a present cost.
 //
-// Needs Xvfb and xdotool; the case is skipped without them.
+// BM_window_watch: kadrix --watch of ten minutes of the bot's play: jumps
+// on screen and the frame rate at 16 times.
+//
+// Needs Xvfb and xdotool; the cases are skipped without them.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -77,6 +80,31 @@ std::string read_text(const std::string& path) {
   return text.str();
 }
 
+// Starts a virtual 1920 x 1080 X screen; its number goes to `display`.
+// Returns its process, or 0 when it did not start.
+pid_t start_screen(std::string& display) {
+  int display_pipe[2];
+  if (pipe(display_pipe) != 0) return 0;
+  const pid_t xvfb = fork();
+  if (xvfb == 0) {
+    close(display_pipe[0]);
+    const std::string fd = std::to_string(display_pipe[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten",
+           "tcp", "-noreset", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(display_pipe[1]);
+  char number[16] = {};
+  const ssize_t got = read(display_pipe[0], number, sizeof number - 1);
+  close(display_pipe[0]);
+  if (got <= 0) {
+    stop(xvfb);
+    return 0;
+  }
+  display = ":" + std::string(number, std::strlen(number) - 1);
+  return xvfb;
+}
+
 struct Note {
   std::string what;
   int ms = 0;
@@ -123,29 +151,12 @@ void BM_window_play(benchmark::State& state) {
   const std::string dir = made;
   shell("mkdir -p -m 700 " + dir + "/runtime " + dir + "/data/kadrix");
   // A 1920 x 1080 screen, as most players have.
-  int display_pipe[2];
-  if (pipe(display_pipe) != 0) {
-    state.SkipWithError("no pipe");
-    return;
-  }
-  const pid_t xvfb = fork();
-  if (xvfb == 0) {
-    close(display_pipe[0]);
-    const std::string fd = std::to_string(display_pipe[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten",
-           "tcp", "-noreset", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(display_pipe[1]);
-  char number[16] = {};
-  const ssize_t got = read(display_pipe[0], number, sizeof number - 1);
-  close(display_pipe[0]);
-  if (got <= 0) {
-    stop(xvfb);
+  std::string display;
+  const pid_t xvfb = start_screen(display);
+  if (xvfb <= 0) {
     state.SkipWithError("Xvfb did not start");
     return;
   }
-  const std::string display = ":" + std::string(number, std::strlen(number) - 1);
   setenv("DISPLAY", display.c_str(), 1);
   const std::string log = dir + "/timing.log";
   const pid_t game =
@@ -248,6 +259,125 @@ BENCHMARK(BM_window_play)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+
+// kadrix --watch of ten minutes of the bot's play (recorded first by
+// kadrix-headless --bot 1 --until 600000), its notes in KADRIX_WATCH_LOG:
+// how long a jump to the end takes until its picture is on screen, how long
+// each of 20 jumps back and forth across the recording takes when asked for
+// at 20 a second (a scrub bar dragged), and how many pictures a second
+// playing at 16 times shows.
+void BM_window_watch(benchmark::State& state) {
+  if (!have_program("Xvfb") || !have_program("xdotool")) {
+    state.SkipWithError("Xvfb and xdotool are needed (apt-get install xvfb xdotool)");
+    return;
+  }
+  char dir_template[] = "/tmp/kadrix-bench-XXXXXX";
+  const char* made = mkdtemp(dir_template);
+  if (made == nullptr) {
+    state.SkipWithError("no scratch directory");
+    return;
+  }
+  const std::string dir = made;
+  const std::string game_path = KADRIX_GAME_PATH;
+  const std::string headless = game_path.substr(0, game_path.find_last_of('/')) + "/kadrix-headless";
+  shell("mkdir -p -m 700 " + dir + "/runtime " + dir + "/data/kadrix");
+  shell("cd " + dir + " && '" + headless +
+        "' --bot 1 --until 600000 --record ten.rec >/dev/null 2>&1");
+  std::string display;
+  const pid_t xvfb = start_screen(display);
+  if (xvfb <= 0) {
+    state.SkipWithError("Xvfb did not start");
+    return;
+  }
+  setenv("DISPLAY", display.c_str(), 1);
+  const std::string log = dir + "/watch.log";
+  const pid_t game = start({KADRIX_GAME_PATH, "--watch", dir + "/ten.rec"},
+                           {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + dir + "/runtime",
+                            "XDG_DATA_HOME=" + dir + "/data", "TMPDIR=" + dir,
+                            "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent",
+                            "SDL_AUDIODRIVER=dummy", "KADRIX_WATCH_LOG=" + log},
+                           dir, dir + "/out");
+  const std::string focus =
+      "xdotool search --name '^KADRIX - watching' windowfocus --sync >/dev/null 2>&1";
+  bool window = false;
+  for (int i = 0; i < 300 && !window; ++i) {
+    window = shell(focus);
+    if (!window) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (!window) {
+    stop(game);
+    stop(xvfb);
+    state.SkipWithError("the watcher's window did not open");
+    return;
+  }
+  const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  for (auto _ : state) {
+    pause(500);
+    shell("xdotool key space End");
+    pause(500);
+    shell("xdotool key Home");
+    pause(500);
+    // Twenty jumps of a minute, 50 ms apart: out to the end and back.
+    shell("xdotool key --delay 50 shift+Right shift+Right shift+Right shift+Right shift+Right "
+          "shift+Right shift+Right shift+Right shift+Right shift+Right shift+Left shift+Left "
+          "shift+Left shift+Left shift+Left shift+Left shift+Left shift+Left shift+Left shift+Left");
+    pause(500);
+    shell("xdotool key Home Up Up Up Up space");
+    pause(4000);
+    state.SetIterationTime(1);
+  }
+  shell("xdotool key Escape");
+  if (!ended_within(game, 5)) stop(game);
+  stop(xvfb);
+
+  // The notes: "jump FROM TO US", "shown US MS", "speed X".
+  std::ifstream in(log);
+  std::string line;
+  std::vector<double> jumps;
+  std::vector<double> shown_at;  // real ms of each picture shown at 16 times
+  bool sixteen = false;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string what;
+    fields >> what;
+    if (what == "jump") {
+      long long from = 0;
+      long long to = 0;
+      long long us = 0;
+      fields >> from >> to >> us;
+      jumps.push_back(static_cast<double>(us) / 1000.0);
+    } else if (what == "speed") {
+      std::string speed;
+      fields >> speed;
+      sixteen = speed == "x16";
+    } else if (what == "shown" && sixteen) {
+      long long us = 0;
+      fields >> us;
+      shown_at.push_back(static_cast<double>(us) / 1000.0);
+    }
+  }
+  // The jumps: the first picture, the end, the start, then the sweep, then
+  // the start again.
+  if (jumps.size() < 24 || shown_at.size() < 30) {
+    state.SkipWithError(("too few notes; the game said: " + read_text(dir + "/out")).c_str());
+    shell("rm -rf " + dir);
+    return;
+  }
+  state.counters["jump_to_end_ms"] = jumps[1];
+  double sweep_total = 0;
+  double sweep_worst = 0;
+  for (size_t i = 3; i < 23; ++i) {
+    sweep_total += jumps[i];
+    sweep_worst = std::max(sweep_worst, jumps[i]);
+  }
+  state.counters["sweep_jump_mean_ms"] = sweep_total / 20;
+  state.counters["sweep_jump_max_ms"] = sweep_worst;
+  // Playing at 16 times, after the jump home settles.
+  const double seconds = (shown_at.back() - shown_at.front()) / 1000.0;
+  state.counters["fps_at_16x"] = seconds > 0 ? static_cast<double>(shown_at.size() - 1) / seconds : 0;
+  shell("rm -rf " + dir);
+}
+BENCHMARK(BM_window_watch)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 #endif
 

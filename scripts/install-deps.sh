@@ -11,7 +11,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libpng-dev libx11-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool sox clang libclang-rt-14-dev
-  desktop-file-utils appstream man-db groff-base imagemagick
+  desktop-file-utils appstream shared-mime-info man-db groff-base imagemagick
   # the browser build, its tests, and the sources of the libraries it
   # compiles for the browser
   emscripten nodejs npm chromium dpkg-dev

@@ -301,7 +301,7 @@ bool load_recording(const std::string& path, headless::Recording& recording) {
 }
 
 // kadrix-headless --send URL FILE.
-int send_recording(int argc, char** argv) {
+int send_recording(int argc, [[maybe_unused]] char** argv) {
   if (argc != 4) usage_error("--send takes the server's address and a recording, alone");
 #ifdef KADRIX_HEADLESS_SEND
   std::string recording;

@@ -284,6 +284,9 @@ int file_lock(const char* name) {
     }
   }
   held_lock = folder;
+  // Whoever takes the lock next clears what killed games left, whether or
+  // not it then writes the file.
+  remove_stale_temporaries(folder, leaf);
   return folder;
 }
 
@@ -306,7 +309,7 @@ int replace_in_folder(const char* name, const char* bytes, size_t length) {
   bool exists = false;
   struct stat old {};
   int fd = -1;
-  char temporary[NAME_MAX + 1];
+  char temporary[NAME_MAX + 40];  // the name, the process and the number
   if (may_replace(at, leaf, &exists, &old)) {
     remove_stale_temporaries(at, leaf);
     // Created afresh under a name of its own: two games never share it, and

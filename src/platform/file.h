@@ -15,7 +15,8 @@
 // write, and anything under the name that is not a regular file, is left
 // exactly as it was. The replaced file keeps the old one's mode, and the host
 // is told (host_file_written). The temporary files a killed game left beside
-// the file are removed at the next replacement, once their process is gone.
+// the file are removed by the next game that locks or replaces it, once
+// their process is gone.
 //
 // A game that reads a file and writes it back (the ranking) does both under
 // the lock of the file's folder, so that two games ending at once both land:

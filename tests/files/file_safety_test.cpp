@@ -437,7 +437,7 @@ pid_t ended_process() {
   return child;
 }
 
-TEST(KilledGameLeftovers, TheNextWriteRemovesTheTemporaryFilesOfEndedProcessesOnly) {
+TEST(KilledGameLeftovers, TheNextGameRemovesTheTemporaryFilesOfEndedProcessesOnly) {
   struct Leftover {
     const char* what;
     std::string name;  // in the game's folder
@@ -446,8 +446,16 @@ TEST(KilledGameLeftovers, TheNextWriteRemovesTheTemporaryFilesOfEndedProcessesOn
   };
   const std::string dead = std::to_string(ended_process());
   const std::string alive = std::to_string(getpid());
-  for (const char* file : {"KADRIX.SCR", "KADRIX.DAT"}) {
-    SCOPED_TRACE(file);
+  struct Game {
+    const char* what;
+    const char* file;
+    const char* game;  // "enter", "save", or "below": ten better games, the ranking only read
+  };
+  for (const Game& g : {Game{"a game that enters the ranking", "KADRIX.SCR", "enter"},
+                        Game{"a game that is saved", "KADRIX.DAT", "save"},
+                        Game{"a game below the ten best", "KADRIX.SCR", "below"}}) {
+    SCOPED_TRACE(g.what);
+    const char* file = g.file;
     const std::string f = file;
     const std::vector<Leftover> leftovers = {
         {"a killed game's", f + "." + dead + "-0badf00d.tmp", "file", true},
@@ -477,16 +485,24 @@ TEST(KilledGameLeftovers, TheNextWriteRemovesTheTemporaryFilesOfEndedProcessesOn
       }
       hand_to_player(path);
     }
-    const bool saves = f == "KADRIX.DAT";
+    const std::string kind_of_game = g.game;
+    const bool saves = kind_of_game == "save";
+    std::string ranking_after = racer_alone();
     if (saves) {
       set_up_a_game_that_saves();
     } else {
       set_up_a_game_that_enters();
     }
+    if (kind_of_game == "below") {
+      std::string better;
+      for (int i = 0; i < 10; ++i) better += ranking_line("Ann", 900, 3, "95/01/01");
+      put_game_file("KADRIX.SCR", better);
+      ranking_after = better;
+    }
     const game_process::Ended game =
         game_process::play(saves ? saving_game("Alice") : entering_game(), true);
     EXPECT_EQ(game.status, saves ? 0 : 3) << game.err;
-    EXPECT_EQ(test_files::read_all(in_game(file)), saves ? saved_game("Alice") : racer_alone());
+    EXPECT_EQ(test_files::read_all(in_game(file)), saves ? saved_game("Alice") : ranking_after);
     const std::set<std::string> names = game_folder_names();
     for (const Leftover& l : leftovers) {
       EXPECT_EQ(names.count(l.name) == 0, l.removed) << l.what << ": " << l.name;

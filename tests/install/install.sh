@@ -5,7 +5,8 @@
 # the catalogue entry (appstreamcli validate) and the manual page (man
 # renders it, groff finds nothing to warn about). The menu entry's command
 # then works in $XDG_DATA_HOME/kadrix/, made when missing, where a start
-# from a terminal keeps its own directory; the game never sees --menu.
+# from a terminal keeps its own directory; the game never sees --menu. The
+# menu entry opens the recordings, whose file type shared-mime-info takes.
 # Usage: install.sh BUILD_DIR
 set -u
 build=$(realpath "$1")
@@ -47,9 +48,13 @@ done
 desktop-file-validate "$entry" >"$work/check.log" 2>&1 ||
   fail "desktop-file-validate: $(cat "$work/check.log")"
 grep -qx 'Categories=Game;ArcadeGame;' "$entry" || fail "the menu entry is not in Game;ArcadeGame;"
-command_line=$(sed -n '/^\[Desktop Entry\]/,/^\[Desktop Action/s/^Exec=//p' "$entry")
-[ "$command_line" = "$game --menu" ] ||
-  fail "the menu entry runs \"$command_line\", not the installed game with --menu"
+exec_line=$(sed -n '/^\[Desktop Entry\]/,/^\[Desktop Action/s/^Exec=//p' "$entry")
+[ "$exec_line" = "$game --menu --watch=%f" ] ||
+  fail "the menu entry runs \"$exec_line\", not the installed game with --menu and a recording"
+grep -qx 'MimeType=application/x-kadrix-recording;' "$entry" ||
+  fail "the menu entry does not open the recordings"
+# The menu's own start opens no file: the launcher gives %f as nothing.
+command_line=${exec_line//%f/}
 appstreamcli validate --no-net "$metainfo" >"$work/check.log" 2>&1 ||
   fail "appstreamcli validate: $(cat "$work/check.log")"
 appstreamcli validate-tree --no-net "$prefix" >"$work/check.log" 2>&1 ||
@@ -80,6 +85,20 @@ grep -q '<control>gamepad</control>' "$metainfo" || fail "the catalogue entry do
 groff -ww -z -man "$manual" >"$work/check.log" 2>&1
 [ -s "$work/check.log" ] && fail "groff -ww warns: $(cat "$work/check.log")"
 
+# The recordings' file type: shared-mime-info takes it and knows a .rec by
+# its name, and a recording of another name by its first line.
+mime="$prefix/share/mime"
+[ -f "$mime/packages/kadrix.xml" ] || fail "no share/mime/packages/kadrix.xml"
+command -v update-mime-database >/dev/null ||
+  fail "update-mime-database is not installed (bash scripts/install-deps.sh)"
+XDG_DATA_DIRS="$prefix/share" update-mime-database "$mime" >"$work/check.log" 2>&1 ||
+  fail "update-mime-database: $(cat "$work/check.log")"
+[ -s "$work/check.log" ] && fail "update-mime-database said: $(cat "$work/check.log")"
+grep -q ':application/x-kadrix-recording:\*\.rec$' "$mime/globs2" ||
+  fail "the database has no *.rec glob for the recordings: $(cat "$mime/globs2")"
+grep -q 'x-kadrix-recording' "$mime/magic" || fail "the database does not know a recording's first line"
+[ -f "$mime/application/x-kadrix-recording.xml" ] || fail "the database has no recording type"
+
 # The menu's command, where no window can be shown (the game then asks the
 # name on the terminal and ends with the graphics error): /C reads the
 # suspend file of the folder it works in.
@@ -103,4 +122,4 @@ asked_name && fail "the menu's start did not find the suspend file in \$XDG_DATA
 grep -q 'Graphics error' "$work/out" || fail "the menu's start did not reach the graphics"
 run_game "$game" /C
 asked_name || fail "a start from a terminal read the suspend file of the menu's folder"
-echo "PASS: the install tree, its menu entry, icons, catalogue entry and manual page; the menu's start works in \$XDG_DATA_HOME/kadrix/"
+echo "PASS: the install tree, its menu entry (which opens the recordings, *.rec in the file types), icons, catalogue entry and manual page; the menu's start works in \$XDG_DATA_HOME/kadrix/"

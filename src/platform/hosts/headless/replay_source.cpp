@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/host.h"
 #include "platform/hosts/headless/replay.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -55,14 +56,14 @@ void ReplaySource::diverge(int64_t now, const std::string& what) {
   outcome_ = Outcome::Diverged;
   message_ = "divergence at " + std::to_string(now) + ": " + what + "; the recording has ";
   message_ += e != nullptr ? "at line " + std::to_string(e->line) + ": " + e->text : "nothing more";
-  stop_run(STATUS_DIVERGED);
+  host_exit(STATUS_DIVERGED);
 }
 
 void ReplaySource::ends_short(int64_t now) {
   outcome_ = Outcome::Short;
   message_ = "line " + std::to_string(recording_.lines) + ": the recording ends mid-game, at " +
              std::to_string(now) + " (it has no end line)";
-  stop_run(STATUS_RECORDING_SHORT);
+  host_exit(STATUS_RECORDING_SHORT);
 }
 
 void ReplaySource::ends(int64_t now) {
@@ -75,7 +76,7 @@ void ReplaySource::ends(int64_t now) {
              std::to_string(end.line) + ")";
   // A recording of this replay ends as the one replayed did.
   journal_end(end.how);
-  stop_run(STATUS_INPUT_ENDED);
+  host_exit(STATUS_INPUT_ENDED);
 }
 
 void ReplaySource::apply(const Event& event) {
@@ -240,7 +241,7 @@ void ReplaySource::ranked(const JournalRanked& game) {
   ++next_;
   if (options_.stop_at_ranking == static_cast<int>(rankings_.size())) {
     outcome_ = Outcome::RankingReached;
-    stop_run(STATUS_RANKING_REACHED);
+    host_exit(STATUS_RANKING_REACHED);
   }
 }
 

@@ -150,6 +150,22 @@ void audio_set_volume(int volume, bool muted) {
 
 void audio_set_silenced(bool silent) { silenced.store(silent, std::memory_order_relaxed); }
 
-void host_tone(double hz) { requested_hz.store(hz > 0 ? hz : 0.0, std::memory_order_relaxed); }
+void audio_tone(double hz) { requested_hz.store(hz > 0 ? hz : 0.0, std::memory_order_relaxed); }
 
-void host_beep() { beep_requests.fetch_add(1, std::memory_order_relaxed); }
+void audio_beep() { beep_requests.fetch_add(1, std::memory_order_relaxed); }
+
+void host_tone(double hz) {
+  if (watching()) {
+    watch_tone(hz);
+  } else {
+    audio_tone(hz);
+  }
+}
+
+void host_beep() {
+  if (watching()) {
+    watch_beep();
+  } else {
+    audio_beep();
+  }
+}

@@ -2,9 +2,11 @@
 // display's bookkeeping, and the terminal.
 //
 // Started from the desktop menu (whose entry passes --menu, which the game
-// never sees, nor --english, which shows its texts in English for the run) the game works in the
-// player's folder for it, where its settings live too: ~/.local/share/kadrix/ on Linux
-// ($XDG_DATA_HOME), so the ranking, the suspend file and PANIC.TXT are found in one known place.
+// never sees, nor --english, which shows its texts in English for the run,
+// and --watch= with a recording opened from a file manager) the game works in
+// the player's folder for it, where its settings live too: ~/.local/share/kadrix/
+// on Linux ($XDG_DATA_HOME), so the ranking, the suspend file and PANIC.TXT are
+// found in one known place.
 // Started from a terminal it works in the current directory, as it always
 // has.
 //
@@ -39,6 +41,11 @@ constexpr const char* MENU_OPTION = "--menu";
 // kadrix --day [URL]: the world ranking's game of the day (sdl_online.cpp).
 constexpr const char* DAY_OPTION = "--day";
 constexpr const char* ENGLISH_OPTION = "--english";
+// `--watch FILE` (or `--watch=FILE`) plays a recording in the window
+// instead of a game.
+constexpr const char* WATCH_OPTION = "--watch";
+constexpr size_t WATCH_LENGTH = 7;
+constexpr int STATUS_BAD_RECORDING = 2;
 
 // Where the games are recorded, beside the ranking and the suspend file.
 constexpr const char* RECORDINGS_FOLDER = "KADRIX.REC";
@@ -115,6 +122,7 @@ int sdl_host_run(int argc, char** argv, int (*game_main)(int, char**)) {
   std::vector<char*> game_args;
   bool from_menu = false;
   bool english = false;
+  const char* watch_path = nullptr;
   bool day = false;
   std::string day_url;
   for (int i = 0; i < argc; ++i) {
@@ -126,15 +134,27 @@ int sdl_host_run(int argc, char** argv, int (*game_main)(int, char**)) {
       // --day URL, or --day alone for the server of kadrix.ini.
       day = true;
       if (i + 1 < argc && std::strncmp(argv[i + 1], "http", 4) == 0) day_url = argv[++i];
+    } else if (i > 0 && i + 1 < argc && std::strcmp(argv[i], WATCH_OPTION) == 0 &&
+               watch_path == nullptr) {
+      watch_path = argv[++i];
+    } else if (i > 0 && std::strncmp(argv[i], WATCH_OPTION, WATCH_LENGTH) == 0 &&
+               argv[i][WATCH_LENGTH] == '=' && watch_path == nullptr) {
+      // The menu entry's `--watch=%f`: empty where no file was opened.
+      if (argv[i][WATCH_LENGTH + 1] != '\0') watch_path = argv[i] + WATCH_LENGTH + 1;
     } else {
       game_args.push_back(argv[i]);
     }
   }
   game_args.push_back(nullptr);
+  // A recording to watch is read first: one that cannot be read opens no window.
+  if (watch_path != nullptr && !watch_load(watch_path)) {
+    timing_log_close();
+    return STATUS_BAD_RECORDING;
+  }
   SDL_Init(0);
   settings_load();
   if (from_menu) work_in_player_folder();
-  if (day && !online_start_day(day_url.empty() ? desktop_settings().online_server : day_url)) {
+  if (day && watch_path == nullptr && !online_start_day(day_url.empty() ? desktop_settings().online_server : day_url)) {
     SDL_Quit();
     timing_log_close();
     return 1;
@@ -143,6 +163,13 @@ int sdl_host_run(int argc, char** argv, int (*game_main)(int, char**)) {
   machine_set_language(english ? Language::English : Language::Japanese);
   const bool have_video = open_window();
   const std::string why_no_window = have_video ? "" : SDL_GetError();
+  if (watch_path != nullptr && !have_video) {
+    std::fprintf(stderr, "KADRIX: a recording is watched in a window, and there is none: %s\n",
+                 why_no_window.c_str());
+    SDL_Quit();
+    timing_log_close();
+    return STATUS_BAD_RECORDING;
+  }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || !audio_open()) {
     // The game goes on without a sound: the player is told why, once.
     host_terminal(2, std::string("KADRIX: cannot open the audio device (") + SDL_GetError() +
@@ -156,17 +183,22 @@ int sdl_host_run(int argc, char** argv, int (*game_main)(int, char**)) {
     std::fprintf(stderr, "KADRIX: no window: %s\n", why_no_window.c_str());
     con_set_echo(1);
   }
-  // Every game is recorded beside the game's files, to be played again.
-  journal_record_games(RECORDINGS_FOLDER, static_cast<int>(game_args.size()) - 1, game_args.data());
   int status = 0;
-  try {
-    status = game_main(static_cast<int>(game_args.size()) - 1, game_args.data());
-  } catch (const SdlExit& exit) {
-    status = exit.status;
+  if (watch_path != nullptr) {
+    status = watch_run(game_main);
+  } else {
+    // Every game is recorded beside the game's files, to be played again.
+    journal_record_games(RECORDINGS_FOLDER, static_cast<int>(game_args.size()) - 1,
+                         game_args.data());
+    try {
+      status = game_main(static_cast<int>(game_args.size()) - 1, game_args.data());
+    } catch (const SdlExit& exit) {
+      status = exit.status;
+    }
   }
   // The game ended itself through the machine, or the window was closed.
   journal_end("closed");
-  online_send_kept();
+  if (!watching()) online_send_kept();
   screenshot_close();
   gamepad_close();
   audio_close();
@@ -192,7 +224,11 @@ void host_terminal(int stream, std::string_view utf8) {
 }
 
 // The files are on the disk already: only a ranked game may be sent on.
-void host_file_written(const char* name) { online_file_written(name); }
+// A recording watched writes only into its scratch folder: nothing of it is
+// the player's to send.
+void host_file_written(const char* name) {
+  if (!watching()) online_file_written(name);
+}
 
 void terminal_wait_key() {
   if (graphics_failed) {

@@ -90,6 +90,14 @@ void video_mark_damaged();
 void video_update(WaitClock::time_point now, WaitClock::time_point deadline);
 // When video_update would next show something, or time_point::max().
 WaitClock::time_point video_next_due();
+// Composes the machine's picture and shows it at once, with the overlay
+// (video_set_overlay) drawn over it in the window.
+void video_show_now();
+// What the host draws over the picture in the window, never into it: called
+// with the renderer and the picture's place after the picture is drawn.
+void video_set_overlay(void (*draw)(SDL_Renderer* renderer, const SDL_Rect& place));
+// The window's title ("KADRIX" until then).
+void video_set_title(const char* title);
 // The length of one display refresh.
 WaitClock::duration video_refresh_period();
 // Desktop full screen on or off (Alt+Enter, F11).
@@ -117,6 +125,9 @@ bool window_text(const char* text);
 void screenshot_take();
 // Writes the screenshots still waiting, at the end of the program.
 void screenshot_close();
+// The screenshots go to this folder from now on, rather than the current one
+// (a recording watched works in a scratch folder of its own).
+void screenshot_set_folder(const std::string& folder);
 
 // --- gamepads (sdl_gamepad.cpp) ---------------------------------------------
 // Starts SDL's game controllers; where they cannot start there is simply no
@@ -186,3 +197,21 @@ void audio_close();
 void audio_set_volume(int volume, bool muted);
 // Silent while the window is away from the focus, whatever the game plays.
 void audio_set_silenced(bool silent);
+// The tone the speaker sounds (hz > 0) or silence, and the console's beep.
+void audio_tone(double hz);
+void audio_beep();
+
+// --- watching a recording (sdl_watch.cpp) -------------------------------
+// Reads the recording at `path` to be watched; false after saying on the
+// terminal why it cannot be.
+bool watch_load(const char* path);
+// True once a recording has been loaded to be watched: the game's waits
+// and sound are the watcher's then.
+bool watching();
+// Plays the loaded recording in the window until the watcher ends it, with
+// the recording's own game arguments; the status to end the program with.
+int watch_run(int (*game_main)(int, char**));
+// The game's tone and beep while watching: heard only when the watcher
+// plays at up to twice the speed, never while jumping or paused.
+void watch_tone(double hz);
+void watch_beep();

@@ -43,6 +43,8 @@ std::condition_variable wake;
 std::deque<Shot> waiting;
 bool closing = false;
 std::thread writer;
+// The folder the screenshots go to, ending in a slash; empty: the current one.
+std::string shots_folder;
 
 void say(const std::string& text) {
   // One call: the line comes out whole beside the game's own output.
@@ -55,7 +57,7 @@ void say(const std::string& text) {
 bool reserve_name(const std::string& stamp, std::string* name) {
   for (int n = 1; n <= MOST_SUFFIX; ++n) {
     *name = "KADRIX-" + stamp + (n == 1 ? "" : "-" + std::to_string(n)) + ".png";
-    const int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = open((shots_folder + *name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       close(fd);
       return true;
@@ -67,6 +69,7 @@ bool reserve_name(const std::string& stamp, std::string* name) {
 
 // The folder the screenshots go to, for the player's messages.
 std::string folder() {
+  if (!shots_folder.empty()) return shots_folder;
   char path[4096];
   return getcwd(path, sizeof path) != nullptr ? std::string(path) + "/" : std::string();
 }
@@ -79,9 +82,9 @@ void save(const Shot& shot) {
     return;
   }
   // The picture goes to a file beside the reserved one and then over it.
-  if (!png_write_rgb(name, shot.pixels.data(), GFX_WIDTH, GFX_HEIGHT)) {
+  if (!png_write_rgb(shots_folder + name, shot.pixels.data(), GFX_WIDTH, GFX_HEIGHT)) {
     const int error = errno;
-    unlink(name.c_str());
+    unlink((shots_folder + name).c_str());
     say("cannot save the screenshot " + folder() + name + ": " + std::strerror(error));
   }
 }
@@ -139,6 +142,10 @@ void screenshot_take() {
     }
   }
   wake.notify_one();
+}
+
+void screenshot_set_folder(const std::string& folder_path) {
+  shots_folder = folder_path.empty() || folder_path.back() == '/' ? folder_path : folder_path + "/";
 }
 
 void screenshot_close() {

@@ -5,9 +5,10 @@
 // command line.
 //
 // The file is a few "key = value" lines under [game], [window], [sound],
-// [keys], [gamepad] and [online]; "#" starts a comment. A line that cannot be used is named on the terminal
-// and its setting keeps the default, the rest of the file still counts; a
-// missing file gives the defaults without a word. The file is written whole,
+// [keys], [gamepad] and [online]; "#" starts a comment. A line that cannot be
+// used is named on the terminal and its setting keeps the default, the rest
+// of the file still counts; a missing file gives the defaults without a word.
+// The file is written whole,
 // through a temporary file that is renamed over it, so an interrupted write
 // never leaves half a file.
 #include <unistd.h>

@@ -63,6 +63,8 @@ void wait_until(WaitClock::time_point deadline) {
 }  // namespace
 
 void host_wait_ms(int ms) {
+  // A recording watched keeps its own pace, at the turns of its input.
+  if (watching()) return;
   const auto start = WaitClock::now();
   video_set_playing(true);
   wait_until(start + std::chrono::milliseconds(ms));

@@ -65,6 +65,7 @@ constexpr auto PRESENT_MARGIN = std::chrono::microseconds(1000);
 
 bool playing = false;
 bool pointer_hidden = false;
+void (*overlay)(SDL_Renderer*, const SDL_Rect&) = nullptr;
 
 // How long the next present may take: half as much again as the recent
 // ones took (their median, which a rare slow one does not sway), and a
@@ -203,6 +204,7 @@ void draw_window() {
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
   SDL_RenderCopy(renderer, source, nullptr, &place);
+  if (overlay != nullptr) overlay(renderer, place);
   SDL_RenderPresent(renderer);
   timing_note_present(start, WaitClock::now());
 }
@@ -329,6 +331,27 @@ void video_update(WaitClock::time_point now, WaitClock::time_point deadline) {
   held = false;
   last_look = WaitClock::now();
   recent_presents[present_count++ % recent_presents.size()] = last_look - now;
+}
+
+void video_show_now() {
+  if (window == nullptr) return;
+  compose_frame(composed.data());
+  if (composed != shown || !ever_shown) {
+    shown = composed;
+    SDL_UpdateTexture(texture, nullptr, shown.data(), GFX_WIDTH * 4);
+    sharp_stale = true;
+  }
+  draw_window();
+  changed = false;
+  damaged = false;
+  ever_shown = true;
+  held = false;
+}
+
+void video_set_overlay(void (*draw)(SDL_Renderer*, const SDL_Rect&)) { overlay = draw; }
+
+void video_set_title(const char* title) {
+  if (window != nullptr) SDL_SetWindowTitle(window, title);
 }
 
 WaitClock::time_point video_next_due() {

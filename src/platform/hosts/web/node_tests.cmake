@@ -30,7 +30,8 @@ set(KADRIX_NATIVE_ONLY_TESTS_kadrix_tools_tests
   HeadlessDump.APictureCutShortByAFullDiskLeavesTheOldOne
   RecordingFiles.ARecordingThatCannotBeWrittenIsSaidAndTheGameGoesOn
   RecordingFiles.F9SaysAgainWhyTheRecordingCouldNotBeMade
-  RecordingFiles.F9WritesTheGameSoFarAndItsReplayStopsThere)
+  RecordingFiles.F9WritesTheGameSoFarAndItsReplayStopsThere
+  Replay/ReplayOfAnExit.*)
 set(KADRIX_NATIVE_ONLY_TESTS_kadrix_round_tests
   Checks.*
   Checks/*)

@@ -24,6 +24,31 @@
   const args = argsText.split(/\s+/).filter((word) => word !== '');
   form.elements.args.value = argsText;
 
+  // The game's texts in its Japanese, or in English when the player chose
+  // so with the toggle: the choice is kept in the browser, and changing it
+  // starts the game again in the other language.
+  const LANGUAGE_KEY = 'kadrix.language';
+  let english = false;
+  try {
+    english = localStorage.getItem(LANGUAGE_KEY) === 'en';
+  } catch (error) {
+    // A browser that keeps nothing for the page: the texts stay Japanese.
+  }
+  for (const button of document.querySelectorAll('button[data-language]')) {
+    const chosen = (button.dataset.language === 'en') === english;
+    button.setAttribute('aria-pressed', String(chosen));
+    button.addEventListener('click', () => {
+      if (chosen) return;
+      try {
+        localStorage.setItem(LANGUAGE_KEY, button.dataset.language);
+      } catch (error) {
+        say('This browser keeps no settings for the page: the texts stay as they are.');
+        return;
+      }
+      location.reload();
+    });
+  }
+
   function say(text) {
     status.textContent = text;
   }
@@ -148,8 +173,25 @@
     const taken = game !== null && game.host.keyUp(event);
     if (taken || NEVER_SCROLL.includes(event.code)) event.preventDefault();
   });
-  window.addEventListener('blur', () => game && game.host.keysLost());
-  document.addEventListener('visibilitychange', () => game && game.host.setHidden(document.hidden));
+  // The game's time stands still, and its tone is silent, while the tab
+  // is hidden or the window has lost the focus, as on the desktop.
+  const away = { hidden: document.hidden, unfocused: false };
+  function awayChanged() {
+    if (game) game.host.setHidden(away.hidden || away.unfocused);
+  }
+  window.addEventListener('blur', () => {
+    away.unfocused = true;
+    if (game) game.host.keysLost();
+    awayChanged();
+  });
+  window.addEventListener('focus', () => {
+    away.unfocused = false;
+    awayChanged();
+  });
+  document.addEventListener('visibilitychange', () => {
+    away.hidden = document.hidden;
+    awayChanged();
+  });
   canvas.addEventListener('pointerdown', startSound);
   view.addEventListener('pointerdown', startSound);
   stage.addEventListener('pointerdown', startSound);
@@ -284,6 +326,12 @@
     return window.origin === 'null';
   }
 
+  const sound = KadrixSound.attach({
+    mute: document.getElementById('mute'),
+    slider: document.getElementById('volume'),
+    apply: (volume, muted) => game && game.host.setVolume(volume, muted),
+  });
+
   keepForOffline();
   fit();
   if (sandboxed()) {
@@ -295,7 +343,7 @@
   say('Press a key or click the screen: the sound starts with it.');
   createKadrix({
     canvas: canvas,
-    arguments: args,
+    arguments: english ? ['--english', ...args] : args,
     // The world ranking's game of the day (ranking.js), when the address asks for it.
     kadrixDay: window.kadrixRanking ? window.kadrixRanking.day() : null,
     thisProgram: 'kadrix',
@@ -334,6 +382,8 @@
   }).then(
     (module) => {
       game = module;
+      sound.reapply();
+      awayChanged();
       recordingsBefore = recordingsBefore || new Set(module.host.recordings());
       window.kadrix = module;
     },

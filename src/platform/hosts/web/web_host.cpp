@@ -1,26 +1,43 @@
 // The web host: the game on a page, behind the machine's seam (host.h).
 //
 // The page (index.html, page.js) loads the module with the game's arguments
-// and its files in the browser's storage already in the current folder, and
+// (and --english first when the player chose the texts in English) and its
+// files in the browser's storage already in the current folder, and
 // supplies the other half of this host in web_host.js: the waits, the
 // picture, the sound and the storage. The program never returns to the
 // page: at its end it sleeps for good and the page says it has ended.
 #include <emscripten.h>
 
+#include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/hosts/web/web_parts.h"
 #include "platform/journal.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "shell/shell.h"
 
 int main(int argc, char** argv) {
+  // The page's own option, which the game never sees: its texts in English.
+  std::vector<char*> args;
+  bool english = false;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::strcmp(argv[i], "--english") == 0) {
+      english = true;
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  const int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  machine_set_language(english ? Language::English : Language::Japanese);
   // Every game is recorded beside the player's files, in the browser's
   // storage with them; the page's memory holds a journal of hours of play.
-  journal_record_games("KADRIX.REC", argc, argv, size_t{2} << 20);
-  const int status = kadrix_main(argc, argv);
+  journal_record_games("KADRIX.REC", count, args.data(), size_t{2} << 20);
+  const int status = kadrix_main(count, args.data());
   journal_end("exit " + std::to_string(status));
   host_exit(status);
 }

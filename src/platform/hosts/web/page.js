@@ -340,7 +340,9 @@
       '(sandbox="allow-scripts allow-same-origin").');
     return;
   }
-  say('Press a key or click the screen: the sound starts with it.');
+  say(touch.shown
+    ? 'Tap a button or the screen: the sound starts with it.'
+    : 'Press a key or click the screen: the sound starts with it.');
   createKadrix({
     canvas: canvas,
     arguments: english ? ['--english', ...args] : args,

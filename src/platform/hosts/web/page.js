@@ -340,10 +340,14 @@
       '(sandbox="allow-scripts allow-same-origin").');
     return;
   }
-  say('Press a key or click the screen: the sound starts with it.');
+  say(touch.shown
+    ? 'Tap a button or the screen: the sound starts with it.'
+    : 'Press a key or click the screen: the sound starts with it.');
   createKadrix({
     canvas: canvas,
     arguments: english ? ['--english', ...args] : args,
+    // The world ranking's game of the day (ranking.js), when the address asks for it.
+    kadrixDay: window.kadrixRanking ? window.kadrixRanking.day() : null,
     thisProgram: 'kadrix',
     preRun: [(module) => module.host.mountFiles()],
     // The files are in before the game starts: what is there now was

@@ -346,6 +346,8 @@
   createKadrix({
     canvas: canvas,
     arguments: english ? ['--english', ...args] : args,
+    // The world ranking's game of the day (ranking.js), when the address asks for it.
+    kadrixDay: window.kadrixRanking ? window.kadrixRanking.day() : null,
     thisProgram: 'kadrix',
     preRun: [(module) => module.host.mountFiles()],
     // The files are in before the game starts: what is there now was

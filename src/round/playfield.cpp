@@ -7,6 +7,7 @@
 #include "base/helpers.h"
 #include "base/hud.h"
 #include "platform/gfx.h"
+#include "platform/keyboard.h"
 #include "round/chance.h"
 #include "round/round.h"
 
@@ -114,6 +115,9 @@ void setup_round() {
   game.row_marks_on = 0;
   game.column_marks_on = 0;
   update_edge_marks(COLOR_PLAYER);
+
+  // A key tapped during the last round's end is no step of this one.
+  key_taps_over();
 }
 
 // The ticks at player_x in the top and bottom margins.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/game_state.h"
+#include "base/helpers.h"
 #include "bot/deaths.h"
 #include "bot/enemy_tracker.h"
 #include "bot/planner.h"

@@ -260,7 +260,7 @@
 
   // True when a recording's last line is its end (a game that ended; a game
   // saved so far ends with "end F9" and goes on).
-  function ended_(bytes) {
+  function hasEnded(bytes) {
     const text = new TextDecoder('latin1').decode(bytes.subarray(Math.max(0, bytes.length - 200)));
     const last = text.trimEnd().split('\n').pop();
     return /^# \d+ end\b/.test(last) && !/ end F9$/.test(last);
@@ -270,7 +270,7 @@
   // download.
   document.querySelector('button[data-recording]').addEventListener('click', () => {
     const names = game ? game.host.recordings() : [];
-    const done = names.filter((name) => ended_(game.host.readFile('KADRIX.REC/' + name)));
+    const done = names.filter((name) => hasEnded(game.host.readFile('KADRIX.REC/' + name)));
     if (done.length === 0) {
       say('There is no recording of an ended game yet: every game played here is recorded.');
       return;
@@ -283,7 +283,7 @@
   document.querySelector('button[data-recording-now]').addEventListener('click', () => {
     const started = game ? game.host.recordings().filter((name) => !recordingsBefore.has(name)) : [];
     const name = started[started.length - 1];
-    if (!name || ended_(game.host.readFile('KADRIX.REC/' + name))) {
+    if (!name || hasEnded(game.host.readFile('KADRIX.REC/' + name))) {
       say('No game is in progress.');
       return;
     }

@@ -28,6 +28,7 @@
 #include "ranking_client.h"
 #endif
 #include "platform/hosts/headless/headless.h"
+#include "platform/key_names.h"
 #include "platform/recording/journal.h"
 #include "platform/recording/recording.h"
 #include "round/checks.h"
@@ -37,6 +38,7 @@ namespace {
 
 constexpr int STATUS_RUNNER_ERROR = 2;
 
+// Up to the script keys' names (GAME_KEYS).
 constexpr const char* USAGE =
     "usage: kadrix-headless [OPTIONS] [--] [GAME ARGUMENTS...]\n"
     "  --script FILE     input timeline; without it no key is ever pressed\n"
@@ -64,11 +66,16 @@ constexpr const char* USAGE =
     "                    entry or the refusal; status 0 entered, 1 refused, 2 not reached\n"
     "  --help            this text\n"
     "Script lines: \"MS down KEY...\", \"MS up KEY...\", \"MS type TEXT\"; # starts a comment.\n"
-    "Keys: ESC SPACE RETURN UP DOWN LEFT RIGHT KP8 KP4 KP6 KP2 STOP SHIFT.\n"
+    "Keys: ";
+// After the keys' names.
+constexpr const char* USAGE_END =
+    ".\n"
     "Output paths are taken from the runner's directory, also with --dir.\n"
     "Exit status: the game's own; 2 bad options, script, recording or output file;\n"
     "3 no typed character left for the game, or the recording ends; 4 --until reached;\n"
     "5 the game does not follow its recording.\n";
+
+std::string usage_text() { return USAGE + game_key_names() + USAGE_END; }
 
 struct Options {
   headless::Config config;
@@ -93,7 +100,7 @@ void complain(const std::string& message) {
 
 [[noreturn]] void usage_error(const std::string& message) {
   complain(message);
-  std::fputs(USAGE, stderr);
+  std::fputs(usage_text().c_str(), stderr);
   std::exit(STATUS_RUNNER_ERROR);
 }
 
@@ -167,7 +174,7 @@ Options parse_options(int argc, char** argv) {
       has_value = true;
     }
     if (option == "--help" && !has_value) {
-      std::fputs(USAGE, stdout);
+      std::fputs(usage_text().c_str(), stdout);
       std::exit(0);
     }
     if (option == "--timedemo" && !has_value) {

@@ -13,27 +13,6 @@
 namespace recording {
 namespace {
 
-struct KeyName {
-  std::string_view name;
-  int code;
-};
-
-constexpr std::array<KeyName, 13> KEY_NAMES{{
-    {"ESC", KEY_ESC},
-    {"SPACE", KEY_SPACE},
-    {"RETURN", KEY_RETURN},
-    {"UP", KEY_UP},
-    {"DOWN", KEY_DOWN},
-    {"LEFT", KEY_LEFT},
-    {"RIGHT", KEY_RIGHT},
-    {"KP8", KEY_PAD8},
-    {"KP4", KEY_PAD4},
-    {"KP6", KEY_PAD6},
-    {"KP2", KEY_PAD2},
-    {"STOP", KEY_STOP},
-    {"SHIFT", KEY_SHIFT},
-}};
-
 // Latest time a script may name: far beyond any run, and safe to add waits to.
 constexpr int64_t MAX_MS = 1'000'000'000'000'000;
 
@@ -109,7 +88,7 @@ namespace {
 // recording every key of the keyboard; -1 for others.
 int code_named(std::string_view name, bool recording) {
   if (recording) return key_code_named(name);
-  for (const KeyName& key : KEY_NAMES) {
+  for (const GameKey& key : GAME_KEYS) {
     if (key.name == name) return key.code;
   }
   return -1;

@@ -27,41 +27,21 @@
 
 #include "platform/host.h"
 #include "platform/hosts/sdl/sdl_parts.h"
+#include "platform/key_names.h"
 #include "platform/keyboard.h"
 
 namespace {
 
 constexpr int MOST_SCALE = 32;
-constexpr const char* GAME_KEY_NAMES =
-    "ESC SPACE RETURN UP DOWN LEFT RIGHT KP8 KP4 KP6 KP2 SHIFT STOP";
 constexpr const char* PAD_BUTTON_NAMES =
     "a b x y back start guide leftshoulder rightshoulder leftstick rightstick dpup dpdown "
     "dpleft dpright";
 constexpr size_t MOST_LINE_BYTES = 1024;
 
-struct GameKey {
-  const char* name;  // as the headless runner's scripts name it
-  int code;
-};
-
-// Every key the game senses. Out of the box each has the physical keys of
-// the keyboard's layout (sdl_input.cpp): Escape, Space, Return and Keypad
-// Enter, the arrows, the keypad's 8 4 6 2, both Shifts, Pause and F12.
-constexpr std::array<GameKey, 13> GAME_KEYS{{
-    {"ESC", KEY_ESC},
-    {"SPACE", KEY_SPACE},
-    {"RETURN", KEY_RETURN},
-    {"UP", KEY_UP},
-    {"DOWN", KEY_DOWN},
-    {"LEFT", KEY_LEFT},
-    {"RIGHT", KEY_RIGHT},
-    {"KP8", KEY_PAD8},
-    {"KP4", KEY_PAD4},
-    {"KP6", KEY_PAD6},
-    {"KP2", KEY_PAD2},
-    {"SHIFT", KEY_SHIFT},
-    {"STOP", KEY_STOP},
-}};
+// Every key the game senses (GAME_KEYS). Out of the box each has the
+// physical keys of the keyboard's layout (sdl_input.cpp): Escape, Space,
+// Return and Keypad Enter, the arrows, the keypad's 8 4 6 2, both Shifts,
+// Pause and F12.
 
 // The keys the window keeps for itself, whatever the file says.
 constexpr std::array<SDL_Scancode, 6> WINDOW_KEYS{{SDL_SCANCODE_F7, SDL_SCANCODE_F8,
@@ -405,7 +385,7 @@ void read_lines(std::FILE* in, std::vector<BindingLine>* bindings,
       const SDL_GameControllerButton button =
           SDL_GameControllerGetButtonFromString(std::string(value).c_str());
       if (game_key < 0) {
-        complain(line, "no game key \"" + shown(key) + "\" (there are " + GAME_KEY_NAMES +
+        complain(line, "no game key \"" + shown(key) + "\" (there are " + game_key_names() +
                            "); it is left out");
       } else if (button == SDL_CONTROLLER_BUTTON_INVALID) {
         complain(line, "no gamepad button named \"" + shown(value) + "\" (" + PAD_BUTTON_NAMES +
@@ -417,7 +397,7 @@ void read_lines(std::FILE* in, std::vector<BindingLine>* bindings,
       const int game_key = game_key_named(key);
       const SDL_Scancode scancode = SDL_GetScancodeFromName(std::string(value).c_str());
       if (game_key < 0) {
-        complain(line, "no game key \"" + shown(key) + "\" (there are " + GAME_KEY_NAMES +
+        complain(line, "no game key \"" + shown(key) + "\" (there are " + game_key_names() +
                            "); it is left out");
       } else if (scancode == SDL_SCANCODE_UNKNOWN) {
         complain(line, "no key named \"" + shown(value) + "\"; " + GAME_KEYS[game_key].name +
@@ -500,7 +480,7 @@ std::string settings_text() {
       "# GAME KEY = the name of a physical key (as SDL names it: A, Left Ctrl,\n"
       "# Keypad 5), one line each. A game key named here has only the keys given\n"
       "# here; the others keep theirs. The game keys: ESC SPACE RETURN UP DOWN\n"
-      "# LEFT RIGHT KP8 KP4 KP6 KP2 SHIFT STOP.\n";
+      "# LEFT RIGHT KP8 KP4 KP6 KP2 STOP SHIFT.\n";
   for (size_t k = 0; k < GAME_KEYS.size(); ++k) {
     if (!named_in_file[k]) continue;
     for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
@@ -530,13 +510,14 @@ std::string settings_text() {
               "\n";
     }
   }
-  text += "\n"
-          "[online]\n"
-          "# the world ranking's server (http://...): the games that enter the ranking\n"
-          "# are sent to it when the game ends, and kadrix --day plays its daily game;\n"
-          "# empty: nothing is ever sent\n"
-          "server = " +
-          s.online_server + "\n";
+  text +=
+      "\n"
+      "[online]\n"
+      "# the world ranking's server (http://...): the games that enter the ranking\n"
+      "# are sent to it when the game ends, and kadrix --day plays its daily game;\n"
+      "# empty: nothing is ever sent\n"
+      "server = " +
+      s.online_server + "\n";
   return text;
 }
 

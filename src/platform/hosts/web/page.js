@@ -317,6 +317,8 @@
       '(sandbox="allow-scripts allow-same-origin").');
     return;
   }
+  // A recording to watch takes the canvas instead of the game (watch.js).
+  if (window.KadrixWatch && window.KadrixWatch.claims(canvas, say, drawView)) return;
   say('Press a key or click the screen: the sound starts with it.');
   createKadrix({
     canvas: canvas,

@@ -1,0 +1,152 @@
+// The page's recording player (kadrix-watch.js, loaded by watch.js only when
+// a recording is to be watched): the game on the headless machine, run from
+// the recording's start to the moment asked for and stopped there, as
+// kadrix-headless --replay FILE --snap MS does, and the picture standing
+// then. The page asks for a moment every frame it shows; a ten-minute game
+// runs to its end in a few milliseconds, and nothing is kept between frames
+// but the recording.
+//
+//   watch_open(text, length)    1, or 0 with watch_message() saying why
+//   watch_seek(ms, heard_from)  the moment reached (ms, or the recording's
+//                               end before it); watch_pixels() its picture
+//   watch_tone_*                the tones after heard_from up to the moment
+#include <emscripten.h>
+
+#include <array>
+#include <optional>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/compose.h"
+#include "platform/gfx.h"
+#include "platform/hosts/headless/headless.h"
+#include "platform/hosts/headless/replay.h"
+#include "platform/journal.h"
+#include "platform/machine.h"
+#include "platform/sjis.h"
+#include "shell/shell.h"
+
+namespace {
+
+struct Tone {
+  double ms;
+  int hz;  // 0 silence, -1 the console's beep
+};
+
+headless::Recording recording;
+bool opened = false;
+std::string message;
+std::string name;
+double length = 0;
+std::vector<double> game_starts;
+std::array<uint32_t, GFX_WIDTH * GFX_HEIGHT> composed;
+std::array<uint8_t, GFX_WIDTH * GFX_HEIGHT * 4> pixels;
+std::vector<Tone> tones;
+bool ended = false;
+
+// "MS on HZ", "MS off", "MS beep" of the runner's tone log.
+Tone read_tone(const std::string& line) {
+  Tone tone{std::strtod(line.c_str(), nullptr), 0};
+  const size_t on = line.find(" on ");
+  if (on != std::string::npos) tone.hz = std::atoi(line.c_str() + on + 4);
+  if (line.find(" beep") != std::string::npos) tone.hz = -1;
+  return tone;
+}
+
+// Runs the game from the recording's start to `until` (or to the end).
+headless::Result run_to(headless::ReplaySource& replay, std::optional<int64_t> until) {
+  headless::Config config;
+  config.source = &replay;
+  config.until_ms = until;
+  config.language = recording.language;
+  config.keep_tones = true;
+  journal_set_observer(&replay);
+  std::vector<std::string> words{"kadrix"};
+  words.insert(words.end(), recording.arguments.begin(), recording.arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const headless::Result result = headless::run(
+      config, [&] { return kadrix_main(static_cast<int>(words.size()), argv.data()); });
+  journal_set_observer(nullptr);
+  return result;
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int watch_open(const char* text, int size) {
+  opened = false;
+  recording = headless::Recording{};
+  message.clear();
+  if (!headless::parse_recording(std::string_view(text, static_cast<size_t>(size)), recording,
+                                 message)) {
+    return 0;
+  }
+  length = 0;
+  game_starts.clear();
+  for (const headless::Entry& entry : recording.entries) {
+    length = std::max(length, static_cast<double>(entry.ms));
+    if (entry.kind == headless::Entry::Kind::Game) game_starts.push_back(entry.ms);
+  }
+  name = recording.claim
+             ? sjis_to_utf8(recording.claim->name) + " " + std::to_string(recording.claim->score)
+             : "";
+  opened = true;
+  return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* watch_message() { return message.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* watch_name() { return name.c_str(); }
+EMSCRIPTEN_KEEPALIVE double watch_length() { return length; }
+EMSCRIPTEN_KEEPALIVE int watch_game_count() { return static_cast<int>(game_starts.size()); }
+EMSCRIPTEN_KEEPALIVE double watch_game_start(int i) { return game_starts[static_cast<size_t>(i)]; }
+
+EMSCRIPTEN_KEEPALIVE double watch_seek(double ms, double heard_from) {
+  if (!opened) return 0;
+  std::optional<headless::ReplaySource> replay(std::in_place, recording,
+                                               headless::ReplaySource::Options{});
+  headless::Result result = run_to(*replay, static_cast<int64_t>(ms));
+  ended = result.status != headless::STATUS_UNTIL_REACHED;
+  if (ended) {
+    // The end as the runner finds it, which a stop asked for on the way
+    // could place earlier.
+    replay.emplace(recording, headless::ReplaySource::Options{});
+    result = run_to(*replay, std::nullopt);
+  }
+  message.clear();
+  using Outcome = headless::ReplaySource::Outcome;
+  if (replay->outcome() == Outcome::Diverged || replay->outcome() == Outcome::Short) {
+    message = replay->message();
+  } else if (ended && replay->outcome() == Outcome::Playing && replay->entries_left() != 0) {
+    message = "divergence at " + std::to_string(result.end_ms) + ": the game ends with status " +
+              std::to_string(result.status) + " where the recording goes on";
+  }
+  tones.clear();
+  for (const std::string& line : result.tones) {
+    const Tone tone = read_tone(line);
+    if (tone.ms > heard_from) tones.push_back(tone);
+  }
+  compose_frame(composed.data());
+  for (size_t i = 0; i < composed.size(); ++i) {
+    pixels[i * 4] = static_cast<uint8_t>(composed[i] >> 16);
+    pixels[i * 4 + 1] = static_cast<uint8_t>(composed[i] >> 8);
+    pixels[i * 4 + 2] = static_cast<uint8_t>(composed[i]);
+    pixels[i * 4 + 3] = 255;
+  }
+  return static_cast<double>(result.end_ms);
+}
+
+EMSCRIPTEN_KEEPALIVE int watch_ended() { return ended ? 1 : 0; }
+// The end of the turn the last moment stands in: its picture stands until
+// then, and a frame further is the moment after it.
+EMSCRIPTEN_KEEPALIVE double watch_turn() { return static_cast<double>(machine_ms()); }
+EMSCRIPTEN_KEEPALIVE uint8_t* watch_pixels() { return pixels.data(); }
+EMSCRIPTEN_KEEPALIVE int watch_tone_count() { return static_cast<int>(tones.size()); }
+EMSCRIPTEN_KEEPALIVE double watch_tone_ms(int i) { return tones[static_cast<size_t>(i)].ms; }
+EMSCRIPTEN_KEEPALIVE int watch_tone_hz(int i) { return tones[static_cast<size_t>(i)].hz; }
+
+}  // extern "C"

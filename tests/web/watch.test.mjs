@@ -3,7 +3,8 @@
 // by a frame step and by the scrub bar is the native runner's --snap of that
 // moment, pixel for pixel; the scrub bar marks where each game begins; a
 // recording chosen in the file picker is watched the same way; a damaged
-// recording plays to its last good moment and says what the runner says.
+// recording plays to its last good moment and says what the runner says;
+// "watch the computer play" shows the runner's bot game of the same seed.
 // The figures (a jump to the end of ten minutes of the bot's play, a sweep of
 // 20 jumps, the frames a second at 16 times) are printed, not judged.
 import assert from 'node:assert/strict';
@@ -160,6 +161,30 @@ test('a damaged recording plays to its last good moment and says what the runner
   assert.ok((await page.textContent('#status')).includes(said));
   await page.keyboard.press('ArrowLeft');
   await page.waitForFunction(() => !window.kadrixWatch.ended());
+  assert.deepEqual(errors, []);
+});
+
+test('watch the computer play: ten minutes of the bot, its pictures the runner\'s --bot', async () => {
+  await page.goto(browser.base);
+  await page.click('#watch-computer');
+  await page.waitForFunction(() => window.kadrixWatch && window.kadrixWatch.shown() >= 0);
+  const seed = new URL(page.url()).searchParams.get('watch-bot');
+  assert.match(seed, /^\d+$/);
+  assert.match(await page.title(), new RegExp(`^KADRIX - watching the computer \\(bot ${seed}\\) - `));
+  await page.keyboard.press('Space');
+  await page.evaluate(() => window.kadrixWatch.jumpTo(123456));
+  const at = await waitShown((ms) => ms === 123456, 'a jump in the computer\'s game');
+  const run = scratch('bot');
+  try {
+    const result = runRunner(NATIVE_RUNNER, run.dir, [
+      '--bot', seed, '--until', '600000', '--snap', `${at}:shot`,
+    ]);
+    assert.equal(result.status, 4, `the native bot: ${result.stderr}`);
+    const differing = differingPixels(await canvasRgb(page), decodePng(readFileSync(join(run.dir, 'shot.png'))).rgb);
+    assert.equal(differing, 0, `the computer's game at ${at} differs from the runner's bot in ${differing} pixels`);
+  } finally {
+    run.remove();
+  }
   assert.deepEqual(errors, []);
 });
 

@@ -1,6 +1,7 @@
 // Watching a recording on the page: index.html?watch=URL (a recording of
-// this site), the "Watch a recording" file picker, or a recording dropped
-// onto the page. The game is not started then; the recording player
+// this site), the "Watch a recording" file picker, a recording dropped onto
+// the page, or "Watch the computer play" (?watch-bot=SEED: ten minutes of the
+// bot's play, made on the spot). The game is not started then; the recording player
 // (kadrix-watch.js, loaded only now) runs the game from the recording's
 // start to the moment shown, every frame, and this draws its picture and
 // plays its tones. The controls are the window's: Space pause and play;
@@ -27,6 +28,8 @@
   const params = new URLSearchParams(location.search);
   const address = params.get('watch');
   const picked = params.has('watch-picked');
+  // ?watch-bot=SEED: ten minutes of the bot's play, made by the player.
+  const botSeed = params.get('watch-bot');
 
   // Opens the page afresh to watch the recording `text`, named `name`.
   function watchText(name, text) {
@@ -47,6 +50,13 @@
   document.addEventListener('DOMContentLoaded', () => {
     const input = document.getElementById('watch-file');
     if (input) input.addEventListener('change', () => takeFile(input.files[0]));
+    const computer = document.getElementById('watch-computer');
+    if (computer) {
+      computer.addEventListener('click', () => {
+        const seed = Math.floor(Math.random() * 1000000) + 1;
+        location.search = new URLSearchParams({ 'watch-bot': String(seed) }).toString();
+      });
+    }
   });
   window.addEventListener('dragover', (event) => {
     if (event.dataTransfer && Array.from(event.dataTransfer.types).includes('Files')) {
@@ -84,6 +94,7 @@
   }
 
   function fetchRecording() {
+    if (botSeed !== null) return Promise.resolve({ name: 'the computer', bot: Number(botSeed) || 1 });
     if (picked) {
       const kept = JSON.parse(sessionStorage.getItem(PICKED) || 'null');
       if (!kept) return Promise.reject(new Error('the recording picked is no longer here'));
@@ -346,17 +357,23 @@
     say('Loading the recording player...');
     Promise.all([fetchRecording(), loadPlayer()]).then(
       ([recording, module]) => {
-        const bytes = new TextEncoder().encode(recording.text);
-        const pointer = module._malloc(bytes.length + 1);
-        module.HEAPU8.set(bytes, pointer);
-        const opened = module._watch_open(pointer, bytes.length);
-        module._free(pointer);
+        let opened = 0;
+        if (recording.bot !== undefined) {
+          opened = module._watch_bot(recording.bot);
+        } else {
+          const bytes = new TextEncoder().encode(recording.text);
+          const pointer = module._malloc(bytes.length + 1);
+          module.HEAPU8.set(bytes, pointer);
+          opened = module._watch_open(pointer, bytes.length);
+          module._free(pointer);
+        }
         if (opened !== 1) {
           say('recording ' + recording.name + ': ' + module.UTF8ToString(module._watch_message()));
           return;
         }
         player = module;
-        name = module.UTF8ToString(module._watch_name()) || recording.name;
+        name = recording.bot !== undefined ? 'the computer (bot ' + recording.bot + ')'
+          : module.UTF8ToString(module._watch_name()) || recording.name;
         length = module._watch_length();
         ui.range.max = String(length);
         for (let i = 0; i < module._watch_game_count(); ++i) {
@@ -388,7 +405,7 @@
     // True when the page was opened to watch a recording; it is then shown
     // on the canvas instead of the game.
     claims(canvas, say, shown) {
-      if (address === null && !picked) return false;
+      if (address === null && !picked && botSeed === null) return false;
       begin(canvas, say, document.getElementById('stage'), shown);
       return true;
     },

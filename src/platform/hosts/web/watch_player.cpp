@@ -10,15 +10,21 @@
 //   watch_seek(ms, heard_from)  the moment reached (ms, or the recording's
 //                               end before it); watch_pixels() its picture
 //   watch_tone_*                the tones after heard_from up to the moment
+//   watch_bot(seed)             ten minutes of the bot's play, recorded here
+//                               and opened as any recording ("watch the
+//                               computer play")
 #include <emscripten.h>
 
 #include <array>
+#include <fstream>
+#include <sstream>
 #include <optional>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bot/bot.h"
 #include "platform/compose.h"
 #include "platform/gfx.h"
 #include "platform/hosts/headless/headless.h"
@@ -97,6 +103,29 @@ EMSCRIPTEN_KEEPALIVE int watch_open(const char* text, int size) {
              : "";
   opened = true;
   return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE int watch_bot(int seed) {
+  constexpr int64_t BOT_MS = 600000;
+  constexpr const char* PATH = "/computer.rec";
+  bot::BotConfig bot_config;
+  bot_config.seed = static_cast<uint64_t>(seed);
+  bot::Bot player(bot_config);
+  headless::Config config;
+  config.source = &player;
+  config.keep_tones = false;
+  config.until_ms = BOT_MS;
+  char program[] = "kadrix";
+  char* argv[] = {program, nullptr};
+  const char* words[] = {"kadrix"};
+  journal_record_run(PATH, 1, words);
+  headless::run(config, [&] { return kadrix_main(1, argv); });
+  journal_end("stopped");
+  std::ifstream in(PATH);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string recorded = text.str();
+  return watch_open(recorded.data(), static_cast<int>(recorded.size()));
 }
 
 EMSCRIPTEN_KEEPALIVE const char* watch_message() { return message.c_str(); }

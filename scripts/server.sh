@@ -33,4 +33,4 @@ if [ "$(id -u)" -eq 0 ]; then
   user=(--user "${KADRIX_SERVER_USER:-nobody}")
   echo "server.sh: started as root; the server runs as ${user[1]}"
 fi
-exec build/kadrix-server --port "$port" --data server-data --web build-web "${user[@]}" "$@"
+exec build/kadrix-server --port "$port" --data server-data --web build-web/page "${user[@]}" "$@"

@@ -21,6 +21,14 @@ failed_stages=()
 # fails twice fails the run.
 run_tests() {
   local dir=$1 status=0
+  # Each run's tests keep their scratch folders in a folder of the run's own,
+  # so that two builds tested at once (or two checkouts on one machine) never
+  # share a folder name.
+  local scratch
+  scratch=$(mktemp -d)
+  # sticky and open to all, as /tmp is: some tests run as an unprivileged user
+  chmod 1777 "$scratch"
+  export TEST_TMPDIR=$scratch/
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" -LE desktop | tee -a "$log" || status=1
   # The list is read whole: grep -q would stop reading at the first match and
   # leave ctest writing into a closed pipe, failing the pipeline.
@@ -28,6 +36,8 @@ run_tests() {
     ctest --test-dir "$dir" --output-on-failure -L desktop --repeat until-pass:2 |
       tee -a "$log" || status=1
   fi
+  rm -rf "$scratch"
+  unset TEST_TMPDIR
   return $status
 }
 

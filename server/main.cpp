@@ -42,7 +42,7 @@ constexpr const char* USAGE =
     "  --port N           (default 8080; 0: any free port, printed)\n"
     "  --data DIR         the data folder: the SQLite database (default server-data/ in the checkout)\n"
     "  --db URL           postgresql://... : the ranking in PostgreSQL instead\n"
-    "  --web DIR          the game's page (default build-web/ in the checkout)\n"
+    "  --web DIR          the game's page (default build-web/page/ in the checkout)\n"
     "  --verifier PATH    the verifier program (default kadrix-verify beside the server)\n"
     "  --migrations DIR   the numbered migrations (default server/migrations in the checkout)\n"
     "  --verifiers N      verifications at once (default: one per core)\n"
@@ -57,7 +57,7 @@ struct Options {
   HttpOptions http;
   std::string data = std::string(KADRIX_SOURCE_DIR) + "/server-data";
   std::string db;
-  std::string web = std::string(KADRIX_SOURCE_DIR) + "/build-web";
+  std::string web = std::string(KADRIX_SOURCE_DIR) + "/build-web/page";
   std::string verifier;
   std::string migrations = std::string(KADRIX_SOURCE_DIR) + "/server/migrations";
   int verifiers = 0;

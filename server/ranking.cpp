@@ -140,9 +140,15 @@ std::string entry_json(const Entry& e) {
 Ranking::Ranking(RankingConfig config, Store& store, VerifyQueue& queue)
     : config_(std::move(config)), store_(store), queue_(queue) {}
 
-void Ranking::handle(Request request, Respond respond) {
+void Ranking::handle(Request request, Respond answer) {
   const size_t question = request.target.find('?');
   const std::string path = request.target.substr(0, question);
+  // A page served elsewhere (index.html?server=...) may send games and read
+  // the boards: the API is open to every origin. It holds nothing private.
+  const Respond respond = [answer, api = path.rfind("/api/", 0) == 0](Response r) {
+    if (api) r.headers.emplace_back("Access-Control-Allow-Origin", "*");
+    answer(std::move(r));
+  };
   std::unordered_map<std::string, std::string> query;
   if (question != std::string::npos &&
       !parse_query(std::string_view(request.target).substr(question + 1), query)) {
@@ -314,14 +320,12 @@ Response Ranking::entry(const std::string& id, bool recording) {
     r.content_type = "text/plain; charset=x-sjis";
     r.body = decompress_bytes(*compressed, static_cast<size_t>(entry->recording_size));
     r.headers.emplace_back("Content-Disposition", "inline; filename=\"" + id + ".rec\"");
-    r.headers.emplace_back("Access-Control-Allow-Origin", "*");
-    return r;
+      return r;
   }
   const auto e = store_.get(id);
   if (!e) return error(404, "no such entry");
   Response r;
   r.body = entry_json(*e);
-  r.headers.emplace_back("Access-Control-Allow-Origin", "*");
   return r;
 }
 
@@ -339,7 +343,6 @@ Response Ranking::board_json(const Board& board) {
   out += "]}";
   Response r;
   r.body = std::move(out);
-  r.headers.emplace_back("Access-Control-Allow-Origin", "*");
   return r;
 }
 

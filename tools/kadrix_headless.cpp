@@ -311,6 +311,7 @@ int send_recording(int argc, [[maybe_unused]] char** argv) {
   }
   return ranking_send(argv[2], recording);
 #else
+  (void)argv;
   complain("this build sends nothing: --send is in the native runner");
   return STATUS_RUNNER_ERROR;
 #endif

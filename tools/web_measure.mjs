@@ -1,7 +1,8 @@
 // Measures the page in Debian's chromium: its size gzipped and brotli (as
 // the build compressed it for serving, service worker included), the time from
 // navigation to the title, and the frames per second and the browser's CPU
-// at the title and in play at 50, 10 and 6 ms frames.
+// at the title and in play at 50, 10 and 6 ms frames, and on a phone with a
+// thumb on the SHIFT button.
 //   node tools/web_measure.mjs        (after bash scripts/web.sh --build-only)
 import { readFileSync, readdirSync, readlinkSync } from 'node:fs';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -13,12 +14,37 @@ import { PAGE } from '../tests/web/support.mjs';
 
 const TICKS = 100; // clock ticks a second (getconf CLK_TCK)
 
-// The CPU seconds chromium's processes have used so far, in all and by the
-// page's renderer process.
+// This program's own processes: the browser it started and that browser's
+// children, never another chromium on the machine.
+function ownProcesses() {
+  const parents = new Map();
+  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      parents.set(pid, readFileSync(`/proc/${pid}/stat`, 'latin1').split(') ')[1].split(' ')[1]);
+    } catch {
+      // a process that ended meanwhile
+    }
+  }
+  const own = new Set([String(process.pid)]);
+  for (let grown = true; grown; ) {
+    grown = false;
+    for (const [pid, parent] of parents) {
+      if (!own.has(pid) && own.has(parent)) {
+        own.add(pid);
+        grown = true;
+      }
+    }
+  }
+  own.delete(String(process.pid));
+  return own;
+}
+
+// The CPU seconds the browser's processes have used so far, in all and by
+// the page's renderer process.
 function chromiumCpu() {
   let ticks = 0;
   let renderer = 0;
-  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+  for (const pid of ownProcesses()) {
     try {
       if (!readlinkSync(`/proc/${pid}/exe`).includes('chromium')) continue;
       const fields = readFileSync(`/proc/${pid}/stat`, 'latin1').split(') ')[1].split(' ');
@@ -128,4 +154,53 @@ try {
 } finally {
   await browser.close();
   rmSync(folder, { recursive: true, force: true });
+}
+
+// A phone (390 x 844, touch), its thumb on the SHIFT button: the game's
+// 10 ms frames and the pictures drawn while a touch holds a key.
+const phoneFolder = mkdtempSync(join(tmpdir(), 'kadrix-measure-phone-'));
+const phone = await openBrowser(phoneFolder, {
+  viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+});
+try {
+  const { page } = await openPage(phone.context);
+  await start(page, phone.base, 'TARO');
+  await page.getByRole('button', { name: 'Return', exact: true }).tap();
+  await page.waitForFunction(() => window.kadrix.host.waitingFor === 'time');
+  await page.evaluate(() => {
+    const host = window.kadrix.host;
+    const sleep = host.sleepUntil;
+    window.kadrixWaits = [];
+    host.sleepUntil = (deadline, wakeUp) => {
+      window.kadrixWaits.push([performance.now(), deadline]);
+      sleep(deadline, wakeUp);
+    };
+    window.kadrixPictures = 0;
+    const shown = window.kadrix.onPicture;
+    window.kadrix.onPicture = () => {
+      window.kadrixPictures++;
+      shown();
+    };
+  });
+  const box = await page.getByRole('button', { name: 'Shift', exact: true }).boundingBox();
+  const cdp = await phone.context.newCDPSession(page);
+  const point = { x: box.x + box.width / 2, y: box.y + box.height / 2, id: 1 };
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] });
+  await page.waitForTimeout(500);
+  const before = chromiumCpu();
+  const from = await page.evaluate(() => [window.kadrixWaits.length, window.kadrixPictures, performance.now()]);
+  await page.waitForTimeout(5000);
+  const to = await page.evaluate(() => [window.kadrixWaits.length, window.kadrixPictures, performance.now()]);
+  const cpu = cpuSince(before, 5);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  const waits = await page.evaluate((n) => window.kadrixWaits.slice(n), from[0]);
+  const frames = waits.slice(1).filter(([, deadline], i) => Math.abs(deadline - waits[i][1] - 10) < 0.01).length;
+  const seconds = (to[2] - from[2]) / 1000;
+  console.log(
+    `a phone, a thumb holding SHIFT: ${(frames / seconds).toFixed(1)} frames/s of 100 ` +
+      `(10 ms frames), ${((to[1] - from[1]) / seconds).toFixed(1)} pictures/s drawn, CPU ${cpu}`
+  );
+} finally {
+  await phone.close();
+  rmSync(phoneFolder, { recursive: true, force: true });
 }

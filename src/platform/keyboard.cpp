@@ -104,6 +104,17 @@ void type_key(int code) {
 
 bool stop_hold_over() { return machine_ms() - stop_pressed_at >= STOP_MIN_HOLD_MS; }
 
+// The taps the game has not sensed are forgotten: a key that is up stops
+// showing held, but for STOP's minimum hold.
+void drop_taps() {
+  for (size_t i = 0; i < GROUPS; ++i) {
+    Group& g = groups[i];
+    g.unsensed = static_cast<uint8_t>(g.unsensed & g.down);
+    const uint8_t stop = i == KEY_STOP / 8 && !stop_hold_over() ? bit_of(KEY_STOP) : 0;
+    g.release_pending = static_cast<uint8_t>(g.release_pending & stop);
+  }
+}
+
 // What the game senses of a group's keys (the bits in `wanted`). A tap
 // sensed now stays held until the machine's time moves on, so that every
 // sense of its frame sees it (the frame senses a group once a direction).
@@ -190,10 +201,16 @@ int key_get() {
   const Typed typed = queue[queue_head];
   queue_head = (queue_head + 1) % KEY_QUEUE_SIZE;
   --queue_count;
-  if (!draining && valid(typed.code) && is(&Group::down, typed.code) &&
-      presses[static_cast<size_t>(typed.code)] == typed.press) {
-    set(&Group::used_up, typed.code, true);
-    set(&Group::unsensed, typed.code, false);
+  if (!draining && valid(typed.code) && presses[static_cast<size_t>(typed.code)] == typed.press) {
+    if (is(&Group::down, typed.code)) {
+      set(&Group::used_up, typed.code, true);
+      set(&Group::unsensed, typed.code, false);
+    } else if (is(&Group::unsensed, typed.code)) {
+      // A tap that answered is no tap of play.
+      set(&Group::unsensed, typed.code, false);
+      set(&Group::release_pending, typed.code,
+          typed.code == KEY_STOP && !stop_hold_over());
+    }
   }
   draining = false;
   journal_got(typed.character);
@@ -203,9 +220,11 @@ int key_get() {
 int key_hit() {
   draining = queue_count != 0;
   // An empty queue is the game flushing the typed keys: the keys held now
-  // type nothing more until pressed again.
+  // type nothing more until pressed again, and the taps it has not sensed
+  // are over.
   if (queue_count == 0) {
     for (Group& g : groups) g.stale = static_cast<uint8_t>(g.stale | g.down);
+    drop_taps();
   }
   const int result = queue_count != 0 ? 1 : 0;
   journal_hit(result);
@@ -257,6 +276,8 @@ void key_release(int code) {
   if (text_owner == code) text_owner = -1;
   journal_key(JournalKey::Up, code);
 }
+
+void key_taps_over() { drop_taps(); }
 
 void key_release_all() {
   for (int code = 0; code < static_cast<int>(CODES); ++code) key_release(code);

@@ -18,6 +18,10 @@
 // - A press is sensed as held at least until the game has sensed it once and
 //   the machine's time has moved on: a tap shorter than a frame still counts
 //   for the whole of one frame.
+//   The tap lasts only until the next flush of the typed keys, the answer it
+//   gives to a question, or the start of a round (key_taps_over): an arrow
+//   tapped while the game reads no keys (a death, the tally, "GAME OVER",
+//   the ranking) does not move the player in the next round.
 // - STOP stays held at least STOP_MIN_HOLD_MS of machine time: many keyboards
 //   send Pause/Break's press and release at once.
 // - A key held when the game flushed the typed keys types nothing more (no
@@ -94,6 +98,9 @@ constexpr size_t KEY_QUEUE_SIZE = 256;
 uint8_t key_sense(int group);
 // Bit 0x01 is set while SHIFT is held.
 uint8_t shift_state();
+// Play starts afresh (a round's set-up): the taps the game has not sensed,
+// made while it read no keys, are over. Keys still held stay held.
+void key_taps_over();
 // Waits for the next typed character and returns it (0..255), no echo.
 int key_get();
 // Non-zero while a typed character waits.

@@ -69,6 +69,7 @@ void append_utf8(std::string& out, uint32_t value) {
 // The two-byte code of a character, or 0 when it has none.
 uint16_t encode_double(uint32_t value) {
   if (value > 0xFFFF) return 0;
+  sjis_unpack_tables();
   const uint16_t* begin = SJIS_BY_UNICODE;
   const uint16_t* end = SJIS_BY_UNICODE + SJIS_REVERSE_SIZE;
   const uint16_t* found = std::lower_bound(
@@ -84,8 +85,10 @@ uint16_t encode_double(uint32_t value) {
 // The character of a two-byte code, or 0 when it has none.
 uint32_t decode_double(uint16_t code) {
   if (code == RULED_LINE_PIECE) return 0x2500;
-  const uint16_t* end = SJIS_CODES + SJIS_TABLE_SIZE;
-  const uint16_t* found = std::lower_bound(SJIS_CODES, end, code);
+  sjis_unpack_tables();
+  const uint16_t* begin = SJIS_CODES;
+  const uint16_t* end = begin + SJIS_TABLE_SIZE;
+  const uint16_t* found = std::lower_bound(begin, end, code);
   if (found == end || *found != code) return 0;
   return SJIS_UNICODE[found - SJIS_CODES];
 }
@@ -94,6 +97,30 @@ uint32_t decode_double(uint16_t code) {
 bool is_trail(unsigned char byte) { return byte >= 0x40 && byte <= 0xFC && byte != 0x7F; }
 
 }  // namespace
+
+void sjis_unpack_tables() {
+  static bool unpacked = false;
+  if (unpacked) return;
+  unpacked = true;
+  int at = 0;
+  for (int run = 0; run < SJIS_RUN_COUNT; ++run) {
+    const int first = SJIS_CODE_RUNS[2 * run];
+    const int count = SJIS_CODE_RUNS[2 * run + 1];
+    for (int k = 0; k < count && at < SJIS_TABLE_SIZE; ++k) SJIS_CODES[at++] = static_cast<uint16_t>(first + k);
+  }
+  int kept = 0;
+  int skip = 0;
+  for (int i = 0; i < SJIS_TABLE_SIZE && kept < SJIS_REVERSE_SIZE; ++i) {
+    if (skip < SJIS_NOT_ENCODED_SIZE && SJIS_NOT_ENCODED[skip] == i) {
+      ++skip;
+      continue;
+    }
+    SJIS_BY_UNICODE[kept++] = static_cast<uint16_t>(i);
+  }
+  // Every character has one code here, so the order is the characters'.
+  std::sort(SJIS_BY_UNICODE, SJIS_BY_UNICODE + kept,
+            [](uint16_t a, uint16_t b) { return SJIS_UNICODE[a] < SJIS_UNICODE[b]; });
+}
 
 std::string utf8_to_sjis(std::string_view utf8) {
   std::string out;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/gfx.h"
+#include "platform/keyboard.h"
 #include "round/chance.h"
 #include "round/hud.h"
 #include "round/round.h"
@@ -114,6 +115,9 @@ void setup_round() {
   game.row_marks_on = 0;
   game.column_marks_on = 0;
   update_edge_marks(COLOR_PLAYER);
+
+  // A key tapped during the last round's end is no step of this one.
+  key_taps_over();
 }
 
 // Draws the inner and then the outer line of the frame round the field.

@@ -339,4 +339,47 @@ TEST(Screens, TheRankingShowsTheGamesScoreAndLevelOnItsRowOrBelowTheTable) {
   }
 }
 
+// The round's screen at a glance: the outer rectangle round the margin, also
+// when a fill has leaked out of the field and left it claimed (the capture
+// draws the frame again); the ranking is no round.
+TEST(Screens, TheRoundsScreenIsTheRoundsAlsoWithALeakedFill) {
+  struct Case {
+    const char* what;
+    void (*show)();
+    bool round;
+    int outer;  // the outer rectangle's colour at its top left corner
+  };
+  const Case cases[] = {
+      {"a round", [] { setup_round(); }, true, COLOR_EDGE},
+      {"a round with a leaked fill",
+       [] {
+         setup_round();
+         set_solid_fill(COLOR_CLAIMED);
+         gfx_flood_fill(1, 54, COLOR_EMPTY);
+         draw_field_frame(COLOR_EDGE);
+       },
+       true, COLOR_CLAIMED},
+      {"the ranking",
+       [] {
+         gfx_text_justify(GFX_CENTRE_TEXT, GFX_CENTRE_TEXT);
+         show_ranking();
+       },
+       false, COLOR_EMPTY},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool round = !c.round;
+    int outer = -1;
+    ScratchDir dir;
+    run_headless("0 type \\e", [&] {
+      enter_game();
+      c.show();
+      round = bot::play_screen();
+      outer = gfx_get_pixel(0, 50);
+    });
+    EXPECT_EQ(round, c.round);
+    EXPECT_EQ(outer, c.outer);
+  }
+}
+
 }  // namespace

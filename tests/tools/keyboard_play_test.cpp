@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,68 @@ TEST(KeyboardPlay, ATapOfACursorKeyMovesOneStep) {
               screen_dump::state_number(still, "player_x") + c.dx);
     EXPECT_EQ(screen_dump::state_number(moved, "player_y"),
               screen_dump::state_number(still, "player_y") + c.dy);
+  }
+}
+
+// The lines of two scripts in the order of their times.
+std::string merged(const std::string& a, const std::string& b) {
+  std::vector<std::string> lines;
+  for (const std::string* text : {&a, &b}) {
+    for (size_t at = 0; at < text->size();) {
+      const size_t end = text->find('\n', at);
+      lines.push_back(text->substr(at, end - at + 1));
+      at = end + 1;
+    }
+  }
+  std::stable_sort(lines.begin(), lines.end(), [](const std::string& x, const std::string& y) {
+    return std::stol(x) < std::stol(y);
+  });
+  std::string text;
+  for (const std::string& line : lines) text += line;
+  return text;
+}
+
+TEST(KeyboardPlay, AKeyTappedWhileTheGameReadsNoKeysIsNoStepOfTheNextRound) {
+  // Three rounds, each run straight up into the frame; "GAME OVER" from
+  // 36875 ms, the ranking's question from 38875. A LEFT tapped meanwhile
+  // does not move the player in the next round or game: the player stands
+  // where it stands without the tap. A LEFT still held there moves it.
+  const std::string rounds =
+      "0 type \\s\n100 down UP\n3500 up UP\n12400 down UP\n15800 up UP\n24700 down UP\n"
+      "28100 up UP\n";
+  struct Case {
+    const char* what;
+    std::string script, without;  // with the LEFT, and without it
+    const char* until;
+    bool moves;
+  };
+  const Case cases[] = {
+      {"a tap during the death and the tally", merged(rounds, "5000 down LEFT\n5000 up LEFT\n"),
+       rounds, "15000", false},
+      {"a tap during GAME OVER", rounds + "37500 down LEFT\n37500 up LEFT\n40000 type \\s\n",
+       rounds + "40000 type \\s\n", "41000", false},
+      {"a tap that answers the ranking", rounds + "40000 down LEFT\n40000 up LEFT\n",
+       rounds + "40000 type \\s\n", "41000", false},
+      {"held from the tally into the next round",
+       merged(rounds, "11000 down LEFT\n12300 up LEFT\n"), rounds, "15000", true},
+  };
+  const std::string DIR = scratch();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int x[2] = {};
+    for (int run = 0; run < 2; ++run) {
+      ASSERT_TRUE(test_files::fresh_dir(DIR));
+      write_all(DIR + "/keys.txt", run == 0 ? c.script : c.without);
+      ASSERT_EQ(test_files::run_kadrix_headless(DIR, {"--script", "keys.txt", "--until", c.until,
+                                                      "--state", "s.json", "Bob"}),
+                4);
+      x[run] = screen_dump::state_number(read_all(DIR + "/s.json"), "player_x");
+    }
+    if (c.moves) {
+      EXPECT_LT(x[0], x[1]);
+    } else {
+      EXPECT_EQ(x[0], x[1]);
+    }
   }
 }
 

@@ -17,10 +17,10 @@ export const CHROMIUM = process.env.KADRIX_CHROMIUM || '/usr/bin/chromium';
 export const CLOCK_SECONDS = 1000;
 
 // Starts the server and the browser; `close` ends both. `device` may give
-// the browser's viewport, touch and mobile settings, `pageFolder` another
-// folder to serve than the built page's.
-export async function openBrowser(folder, device = {}, pageFolder = PAGE) {
-  const server = await serve(pageFolder, 0);
+// the browser's viewport, touch and mobile settings; `served` the folder
+// served in the place of the build's page.
+export async function openBrowser(folder, device = {}, served = PAGE) {
+  const server = await serve(served, 0);
   const home = join(folder, 'home');
   for (const sub of ['config', 'cache', 'runtime']) mkdirSync(join(home, sub), { recursive: true });
   let context = null;

@@ -1,13 +1,14 @@
 // The page after one visit with the network gone: it loads from the
 // service worker's kept copy and a round plays, its capture figure as the
-// runner plays it.
+// runner plays it. A new version of the page is kept whole in the place of
+// the old one.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { cpSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { CLOCK_SECONDS, holdUntil, openBrowser, openPage, start, tones, waitForPicture } from './browser.mjs';
-import { GOLDEN, decodePng, haveBuilds, nativeTones, scratch } from './support.mjs';
+import { GOLDEN, PAGE, decodePng, haveBuilds, nativeTones, scratch } from './support.mjs';
 
 const folder = scratch('offline');
 let browser = null;
@@ -71,4 +72,51 @@ test('one visit, the network off, a reload: the title and a round with its captu
     await browser.context.setOffline(false);
   }
   assert.deepEqual(errors, []);
+});
+
+test('a new version of the page replaces the kept one whole at the next load', async () => {
+  const copy = scratch('version');
+  const served = join(copy.dir, 'page');
+  cpSync(PAGE, served, { recursive: true });
+  const other = await openBrowser(join(copy.dir, 'browser'), {}, served);
+  try {
+    const { page, errors } = await openPage(other.context);
+    const kept = () =>
+      page.evaluate(async () => (await caches.keys()).filter((name) => name.startsWith('kadrix-page-')));
+    await start(page, other.base, 'TARO');
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    const [first] = await kept();
+    assert.ok(first, 'the first version kept');
+
+    // The next build: another stylesheet, and the worker with its version.
+    const worker = readFileSync(join(served, 'sw.js'), 'utf8');
+    const version = first.slice('kadrix-page-'.length);
+    writeFileSync(join(served, 'sw.js'), worker.replace(version, `${version}-next`));
+    writeFileSync(join(served, 'page.css'), `${readFileSync(join(served, 'page.css'), 'utf8')}\n/* the next version */\n`);
+    for (const name of ['sw.js', 'page.css']) {
+      for (const suffix of ['.gz', '.br']) rmSync(join(served, name + suffix), { force: true });
+    }
+    await start(page, other.base, 'TARO');
+    // The load's update check finds the new worker, which keeps the new
+    // version whole and then drops the old one.
+    const until = Date.now() + 20_000;
+    let names = await kept();
+    while (!(names.length === 1 && names[0] === `${first}-next`) && Date.now() < until) {
+      await page.waitForTimeout(100);
+      names = await kept();
+    }
+    assert.deepEqual(names, [`${first}-next`], 'only the new version kept');
+    await other.context.setOffline(true);
+    try {
+      await start(page, other.base, 'TARO');
+      const css = await page.evaluate(async () => (await fetch('page.css')).text());
+      assert.match(css, /the next version/, 'the new stylesheet with no network');
+    } finally {
+      await other.context.setOffline(false);
+    }
+    assert.deepEqual(errors, []);
+  } finally {
+    await other.close();
+    copy.remove();
+  }
 });

@@ -79,6 +79,7 @@ for (const [orientation, viewport] of ORIENTATIONS) {
     test('the name typed into the page field, RETURN at the title, a round on the pad', async () => {
       await start(page, browser.base, '');
       assert.match(await guide(), /Type your name in the field/);
+      assert.match(await page.textContent('#status'), /Tap a button or the screen: the sound starts/);
       assert.equal(await page.isVisible('#name-form'), true, 'the name field');
       await unmoved('at the name prompt');
       // The whole picture is on the screen, sharp or whole, never cut.
@@ -150,6 +151,20 @@ for (const [orientation, viewport] of ORIENTATIONS) {
       const before = await page.evaluate(() => window.kadrixTones.length);
       await holdUntil('Up', (n) => window.kadrixTones.length > n, before);
       await unmoved('after the dialog');
+    });
+
+    test('a long press opens no menu on the controls', async () => {
+      const opened = await page.evaluate(() =>
+        [...document.querySelectorAll('#pad button, #keys button')].map((control) =>
+          control.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true }))
+        )
+      );
+      assert.equal(opened.length, 8);
+      assert.deepEqual(opened, Array(8).fill(false), 'every menu refused');
+      const actions = await page.evaluate(() =>
+        [...document.querySelectorAll('#pad, #keys')].map((control) => getComputedStyle(control).touchAction)
+      );
+      assert.deepEqual(actions, ['none', 'none']);
     });
 
     test('a key on a keyboard hides the controls, a touch brings them back', async () => {

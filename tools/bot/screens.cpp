@@ -64,7 +64,13 @@ bool is_number(const std::string& word) {
 }  // namespace
 
 bool play_screen() {
-  return pixel(0, 50) == COLOR_EDGE && pixel(GFX_WIDTH - 1, GFX_HEIGHT - 1) == COLOR_EDGE;
+  const int top = pixel(0, 50);
+  const int bottom = pixel(GFX_WIDTH - 1, GFX_HEIGHT - 1);
+  if (top == COLOR_EDGE && bottom == COLOR_EDGE) return true;
+  // A fill that leaked out of the field leaves the outer rectangle claimed
+  // until the next round; the frame inside it is drawn again.
+  return top == COLOR_CLAIMED && bottom == COLOR_CLAIMED && pixel(10, 58) == COLOR_EDGE &&
+         pixel(GFX_WIDTH - 9, GFX_HEIGHT - 9) == COLOR_EDGE;
 }
 
 bool flashing() { return gfx_palette_colour(0) == FLASH_COLOUR; }

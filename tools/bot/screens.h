@@ -5,7 +5,8 @@
 
 namespace bot {
 
-// The round's screen: the outer rectangle round the margin.
+// The round's screen: the outer rectangle round the margin (claimed, with the
+// frame inside it, after a fill leaked out of the field).
 bool play_screen();
 // The field's black shows white: a death or a clear has just happened.
 bool flashing();

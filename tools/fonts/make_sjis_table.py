@@ -55,6 +55,23 @@ def main():
         if len(back) == 2:
             also.append((ucs, (back[0] << 8) | back[1]))
 
+    # The codes in runs of consecutive ones (first, count), and the codes
+    # that are not the code of the character they decode to: the game
+    # unpacks both into SJIS_CODES and SJIS_BY_UNICODE at first use, so
+    # that the page need not carry them in full.
+    runs = []
+    for sjis, _ in codes:
+        if runs and runs[-1][0] + runs[-1][1] == sjis:
+            runs[-1][1] += 1
+        else:
+            runs.append([sjis, 1])
+    kept = set(reverse)
+    not_encoded = [i for i in range(len(codes)) if i not in kept]
+    unpacked = [i for i in range(len(codes)) if i in kept]
+    unpacked.sort(key=lambda i: codes[i][1])
+    if unpacked != reverse:
+        sys.exit("make_sjis_table.py: the reverse index does not unpack to itself")
+
     def array(name, values):
         lines = ["const uint16_t %s[%d] = {" % (name, len(values))]
         for k in range(0, len(values), 12):
@@ -69,9 +86,13 @@ def main():
         out.write("const int SJIS_TABLE_SIZE = %d;\n" % len(codes))
         out.write("const int SJIS_REVERSE_SIZE = %d;\n" % len(reverse))
         out.write("const int SJIS_ALSO_SIZE = %d;\n\n" % len(also))
-        out.write(array("SJIS_CODES", [c for c, _ in codes]) + "\n\n")
+        out.write("const int SJIS_RUN_COUNT = %d;\n" % len(runs))
+        out.write("const int SJIS_NOT_ENCODED_SIZE = %d;\n\n" % len(not_encoded))
+        out.write("uint16_t SJIS_CODES[%d];\n" % len(codes))
+        out.write("uint16_t SJIS_BY_UNICODE[%d];\n\n" % len(reverse))
+        out.write(array("SJIS_CODE_RUNS", [v for run in runs for v in run]) + "\n\n")
         out.write(array("SJIS_UNICODE", [u for _, u in codes]) + "\n\n")
-        out.write(array("SJIS_BY_UNICODE", reverse) + "\n\n")
+        out.write(array("SJIS_NOT_ENCODED", not_encoded) + "\n\n")
         out.write(array("SJIS_ALSO_UNICODE", [u for u, _ in also]) + "\n\n")
         out.write(array("SJIS_ALSO_CODES", [c for _, c in also]) + "\n")
     print("wrote %s: %d codes, %d reverse, %d more encoded" %

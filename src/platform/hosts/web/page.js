@@ -173,8 +173,25 @@
     const taken = game !== null && game.host.keyUp(event);
     if (taken || NEVER_SCROLL.includes(event.code)) event.preventDefault();
   });
-  window.addEventListener('blur', () => game && game.host.keysLost());
-  document.addEventListener('visibilitychange', () => game && game.host.setHidden(document.hidden));
+  // The game's time stands still, and its tone is silent, while the tab
+  // is hidden or the window has lost the focus, as on the desktop.
+  const away = { hidden: document.hidden, unfocused: false };
+  function awayChanged() {
+    if (game) game.host.setHidden(away.hidden || away.unfocused);
+  }
+  window.addEventListener('blur', () => {
+    away.unfocused = true;
+    if (game) game.host.keysLost();
+    awayChanged();
+  });
+  window.addEventListener('focus', () => {
+    away.unfocused = false;
+    awayChanged();
+  });
+  document.addEventListener('visibilitychange', () => {
+    away.hidden = document.hidden;
+    awayChanged();
+  });
   canvas.addEventListener('pointerdown', startSound);
   view.addEventListener('pointerdown', startSound);
   stage.addEventListener('pointerdown', startSound);
@@ -243,7 +260,7 @@
 
   // True when a recording's last line is its end (a game that ended; a game
   // saved so far ends with "end F9" and goes on).
-  function ended_(bytes) {
+  function hasEnded(bytes) {
     const text = new TextDecoder('latin1').decode(bytes.subarray(Math.max(0, bytes.length - 200)));
     const last = text.trimEnd().split('\n').pop();
     return /^# \d+ end\b/.test(last) && !/ end F9$/.test(last);
@@ -253,7 +270,7 @@
   // download.
   document.querySelector('button[data-recording]').addEventListener('click', () => {
     const names = game ? game.host.recordings() : [];
-    const done = names.filter((name) => ended_(game.host.readFile('KADRIX.REC/' + name)));
+    const done = names.filter((name) => hasEnded(game.host.readFile('KADRIX.REC/' + name)));
     if (done.length === 0) {
       say('There is no recording of an ended game yet: every game played here is recorded.');
       return;
@@ -266,7 +283,7 @@
   document.querySelector('button[data-recording-now]').addEventListener('click', () => {
     const started = game ? game.host.recordings().filter((name) => !recordingsBefore.has(name)) : [];
     const name = started[started.length - 1];
-    if (!name || ended_(game.host.readFile('KADRIX.REC/' + name))) {
+    if (!name || hasEnded(game.host.readFile('KADRIX.REC/' + name))) {
       say('No game is in progress.');
       return;
     }
@@ -309,6 +326,12 @@
     return window.origin === 'null';
   }
 
+  const sound = KadrixSound.attach({
+    mute: document.getElementById('mute'),
+    slider: document.getElementById('volume'),
+    apply: (volume, muted) => game && game.host.setVolume(volume, muted),
+  });
+
   keepForOffline();
   fit();
   if (sandboxed()) {
@@ -319,10 +342,14 @@
   }
   // A recording to watch takes the canvas instead of the game (watch.js).
   if (window.KadrixWatch && window.KadrixWatch.claims(canvas, say, drawView)) return;
-  say('Press a key or click the screen: the sound starts with it.');
+  say(touch.shown
+    ? 'Tap a button or the screen: the sound starts with it.'
+    : 'Press a key or click the screen: the sound starts with it.');
   createKadrix({
     canvas: canvas,
     arguments: english ? ['--english', ...args] : args,
+    // The world ranking's game of the day (ranking.js), when the address asks for it.
+    kadrixDay: window.kadrixRanking ? window.kadrixRanking.day() : null,
     thisProgram: 'kadrix',
     preRun: [(module) => module.host.mountFiles()],
     // The files are in before the game starts: what is there now was
@@ -359,6 +386,8 @@
   }).then(
     (module) => {
       game = module;
+      sound.reapply();
+      awayChanged();
       recordingsBefore = recordingsBefore || new Set(module.host.recordings());
       window.kadrix = module;
     },

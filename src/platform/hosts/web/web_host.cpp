@@ -77,9 +77,36 @@ void host_tone(double hz) { web_tone(hz > 0 ? hz : 0); }
 
 void host_beep() { web_beep(); }
 
-int64_t host_clock_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
+namespace {
+
+// The world ranking's game of the day, when the page gives one
+// (Module.kadrixDay, from ranking.js): field 0 its clock, 1 to 3 its date;
+// -1 without one.
+EM_JS(double, web_day_field, (int which), {
+  const day = Module['kadrixDay'];
+  if (!day) return -1;
+  return [day.clock, day.year, day.month, day.day][which];
+});
+
+std::time_t day_started = 0;
+
+}  // namespace
+
+int64_t host_clock_seconds() {
+  const double clock = web_day_field(0);
+  if (clock < 0) return static_cast<int64_t>(std::time(nullptr));
+  // The day's clock at the game's start, running on from there.
+  if (day_started == 0) day_started = std::time(nullptr);
+  return static_cast<int64_t>(clock) + static_cast<int64_t>(std::time(nullptr) - day_started);
+}
 
 void host_today(int* year, int* month, int* day) {
+  if (web_day_field(0) >= 0) {
+    *year = static_cast<int>(web_day_field(1));
+    *month = static_cast<int>(web_day_field(2));
+    *day = static_cast<int>(web_day_field(3));
+    return;
+  }
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);

@@ -51,6 +51,10 @@ mergeInto(LibraryManager.library, {
     oscillator: null,
     gain: null,
     hz: 0,
+    // The page's volume, 0 to 1 (the loudness follows its square, as the
+    // desktop's F7 and F8 steps do), and its mute.
+    volume: 0.7,
+    muted: false,
     // What the game waits for: 'key' (a key, or the next of a typed line)
     // or 'time' (it runs on).
     waitingFor: '',
@@ -215,6 +219,16 @@ mergeInto(LibraryManager.library, {
       param.linearRampToValueAtTime(target, at + WebHost.RAMP_S);
     },
 
+    setVolume: function(volume, muted) {
+      WebHost.volume = Math.min(Math.max(volume, 0), 1);
+      WebHost.muted = !!muted;
+      WebHost.applyTone();
+    },
+
+    loudness: function(level) {
+      return WebHost.muted ? 0 : level * WebHost.volume * WebHost.volume;
+    },
+
     pitch: function(hz) {
       return Math.min(hz, WebHost.HIGHEST_HZ);
     },
@@ -232,12 +246,13 @@ mergeInto(LibraryManager.library, {
       var at = WebHost.audio.currentTime;
       var on = WebHost.hz > 0 && !WebHost.hidden && !WebHost.ended;
       if (on) WebHost.oscillator.frequency.setValueAtTime(WebHost.pitch(WebHost.hz), at);
-      WebHost.ramp(WebHost.gain.gain, on ? WebHost.TONE_LEVEL : 0, at);
+      WebHost.ramp(WebHost.gain.gain, on ? WebHost.loudness(WebHost.TONE_LEVEL) : 0, at);
     },
 
     beep: function() {
       if (Module['onTone']) Module['onTone']('beep');
-      if (!WebHost.audio || WebHost.hidden) return;
+      var level = WebHost.loudness(WebHost.BEEP_LEVEL);
+      if (!WebHost.audio || WebHost.hidden || level === 0) return;
       var audio = WebHost.audio;
       var at = audio.currentTime;
       var end = at + WebHost.BEEP_S;
@@ -246,8 +261,8 @@ mergeInto(LibraryManager.library, {
       oscillator.frequency.value = WebHost.BEEP_HZ;
       var gain = audio.createGain();
       gain.gain.setValueAtTime(0, at);
-      gain.gain.linearRampToValueAtTime(WebHost.BEEP_LEVEL, at + WebHost.RAMP_S);
-      gain.gain.setValueAtTime(WebHost.BEEP_LEVEL, end - WebHost.RAMP_S);
+      gain.gain.linearRampToValueAtTime(level, at + WebHost.RAMP_S);
+      gain.gain.setValueAtTime(level, end - WebHost.RAMP_S);
       gain.gain.linearRampToValueAtTime(0, end);
       oscillator.connect(gain).connect(audio.destination);
       oscillator.start(at);

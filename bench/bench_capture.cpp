@@ -2,11 +2,12 @@
 // its undo and its side walk.
 #include <benchmark/benchmark.h>
 
+#include "base/game_state.h"
+#include "base/helpers.h"
 #include "capture/capture.h"
 #include "platform/gfx.h"
 #include "platform/hosts/headless/headless.h"
 #include "round/round.h"
-#include "shell/game_state.h"
 #include "shell/shell.h"
 
 namespace {

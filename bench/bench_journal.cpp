@@ -3,13 +3,13 @@
 // (the desktop records every game).
 #include <benchmark/benchmark.h>
 
+#include "base/game_state.h"
 #include "platform/gfx.h"
 #include "platform/hosts/headless/headless.h"
-#include "platform/journal.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/recording/journal.h"
 #include "round/round.h"
-#include "shell/game_state.h"
 #include "shell/shell.h"
 
 namespace {

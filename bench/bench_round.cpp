@@ -2,11 +2,11 @@
 // 32 segments, on the headless machine so that the frame's waits cost nothing.
 #include <benchmark/benchmark.h>
 
+#include "base/game_state.h"
 #include "platform/gfx.h"
 #include "platform/hosts/headless/headless.h"
 #include "platform/machine.h"
 #include "round/round.h"
-#include "shell/game_state.h"
 #include "shell/shell.h"
 
 namespace {

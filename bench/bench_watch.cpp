@@ -22,8 +22,8 @@
 #include "platform/compose.h"
 #include "platform/gfx.h"
 #include "platform/hosts/headless/headless.h"
-#include "platform/hosts/headless/replay.h"
-#include "platform/journal.h"
+#include "platform/recording/journal.h"
+#include "platform/recording/recording.h"
 #include "shell/shell.h"
 
 namespace {
@@ -33,7 +33,7 @@ constexpr int SWEEP_JUMPS = 20;
 
 struct TenMinutes {
   std::string error;
-  headless::Recording recording;
+  recording::Recording recording;
 };
 
 // Ten minutes of the bot's play with seed 1, recorded and read back.
@@ -65,7 +65,7 @@ const TenMinutes& ten_minutes() {
     text << in.rdbuf();
     std::filesystem::current_path(before);
     bot::remove_scratch_dir(dir);
-    if (!headless::parse_recording(text.str(), out.recording, out.error)) return out;
+    if (!recording::parse_recording(text.str(), out.recording, out.error)) return out;
     if (out.recording.entries.empty() || out.recording.entries.back().ms < TEN_MINUTES_MS) {
       out.error = "the bot's recording is shorter than ten minutes";
     }
@@ -75,9 +75,9 @@ const TenMinutes& ten_minutes() {
 }
 
 // The picture of moment `ms`: the game run from the start to there.
-int64_t picture_at(const headless::Recording& recording, int64_t ms,
+int64_t picture_at(const recording::Recording& recording, int64_t ms,
                    std::array<uint32_t, GFX_WIDTH * GFX_HEIGHT>& picture) {
-  headless::ReplaySource replay(recording, {});
+  recording::ReplaySource replay(recording, {});
   headless::Config config;
   config.source = &replay;
   config.keep_tones = false;
@@ -109,7 +109,7 @@ void in_scratch(benchmark::State& state, Body body) {
 }
 
 void BM_WatchJumpToEnd(benchmark::State& state) {
-  in_scratch(state, [&](const headless::Recording& recording) {
+  in_scratch(state, [&](const recording::Recording& recording) {
     static std::array<uint32_t, GFX_WIDTH * GFX_HEIGHT> picture;
     int64_t reached = 0;
     for (auto _ : state) {
@@ -122,7 +122,7 @@ void BM_WatchJumpToEnd(benchmark::State& state) {
 BENCHMARK(BM_WatchJumpToEnd)->Unit(benchmark::kMillisecond);
 
 void BM_WatchScrubSweep(benchmark::State& state) {
-  in_scratch(state, [&](const headless::Recording& recording) {
+  in_scratch(state, [&](const recording::Recording& recording) {
     static std::array<uint32_t, GFX_WIDTH * GFX_HEIGHT> picture;
     for (auto _ : state) {
       // From the end to the start, as a bar dragged back across it.

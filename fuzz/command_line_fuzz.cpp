@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "base/game_state.h"
 #include "fuzz_support.h"
 #include "platform/hosts/headless/headless.h"
-#include "shell/game_state.h"
 #include "shell/shell.h"
 
 namespace {
@@ -29,7 +29,7 @@ constexpr char SUSPEND[] = "Jiro\r\n1500\r\n2\r\n7\r\n";
 headless::Config make_config() {
   headless::Config config;
   std::string error;
-  fuzz::expect(headless::parse_script("0 type Fuzz\\r\\s", config.script, error),
+  fuzz::expect(recording::parse_script("0 type Fuzz\\r\\s", config.script, error),
                "the script parses");
   config.until_ms = 3000;
   config.keep_tones = false;

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
+#include "base/game_state.h"
 #include "fuzz_support.h"
 #include "platform/hosts/headless/headless.h"
 #include "platform/machine.h"
-#include "shell/game_state.h"
 #include "sound/notes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

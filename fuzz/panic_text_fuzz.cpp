@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/game_state.h"
 #include "files/files.h"
 #include "fuzz_support.h"
 #include "platform/gfx.h"
 #include "platform/hosts/headless/headless.h"
-#include "shell/game_state.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ namespace {
 int show_panic(const char* script) {
   headless::Config config;
   std::string error;
-  fuzz::expect(headless::parse_script(script, config.script, error), "the script parses");
+  fuzz::expect(recording::parse_script(script, config.script, error), "the script parses");
   const headless::Result r = headless::run(config, [] {
     game_state_reset();
     fuzz::expect(gfx_open() == 0, "the surface opens");

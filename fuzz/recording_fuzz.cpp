@@ -13,8 +13,7 @@
 
 #include "fuzz_support.h"
 #include "platform/hosts/headless/headless.h"
-#include "platform/hosts/headless/replay.h"
-#include "platform/journal.h"
+#include "platform/recording/recording.h"
 #include "shell/shell.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -22,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int lines = 1;
   for (const char c : text) lines += c == '\n' ? 1 : 0;
 
-  headless::Recording recording;
+  recording::Recording recording;
   std::string error;
-  if (!headless::parse_recording(text, recording, error)) {
+  if (!recording::parse_recording(text, recording, error)) {
     if (error.rfind("not a recording", 0) == 0) return 0;
     fuzz::expect(error.rfind("line ", 0) == 0, "a refusal names its line");
     const int line = std::atoi(error.c_str() + 5);
@@ -34,24 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::expect(recording.lines <= lines, "the recording counts its lines");
 
   const fuzz::ScratchDir scratch;
-  headless::Config config;
-  config.clock_base = recording.clock.value_or(0);
-  config.until_ms = 600'000;
-  config.keep_tones = false;
-  headless::ReplaySource replay(recording, {});
-  config.source = &replay;
-  std::vector<std::string> words{"kadrix"};
-  words.insert(words.end(), recording.arguments.begin(), recording.arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  journal_set_observer(&replay);
-  const headless::Result r = headless::run(
-      config, [&] { return kadrix_main(static_cast<int>(words.size()), argv.data()); });
-  journal_set_observer(nullptr);
+  headless::ReplayOptions options;
+  options.config.until_ms = 600'000;
+  options.config.keep_tones = false;
+  options.entry = kadrix_main;
+  const headless::ReplayResult replay = headless::replay(recording, options);
+  const headless::Result& r = replay.run;
 
-  using Outcome = headless::ReplaySource::Outcome;
-  switch (replay.outcome()) {
+  using Outcome = recording::ReplaySource::Outcome;
+  switch (replay.outcome) {
     case Outcome::Playing:
       fuzz::expect(r.status == 0 || r.status == 1 || r.status == headless::STATUS_UNTIL_REACHED,
                    "a replay that follows ends as the game or the clock ends it");
@@ -60,11 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz::expect(r.status == headless::STATUS_NO_KEY_LEFT, "a recording's end is status 3");
       break;
     case Outcome::Short:
-      fuzz::expect(r.status == headless::STATUS_RECORDING_SHORT, "a recording cut short is 2");
+      fuzz::expect(r.status == recording::STATUS_RECORDING_SHORT, "a recording cut short is 2");
       break;
     case Outcome::Diverged:
-      fuzz::expect(r.status == headless::STATUS_DIVERGED, "a divergence is status 5");
-      fuzz::expect(replay.message().rfind("divergence at ", 0) == 0, "a divergence says when");
+      fuzz::expect(r.status == recording::STATUS_DIVERGED, "a divergence is status 5");
+      fuzz::expect(replay.message.rfind("divergence at ", 0) == 0, "a divergence says when");
       break;
     case Outcome::RankingReached:
       fuzz::expect(false, "no ranking to stop at was asked for");

@@ -30,9 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int lines = 1;
   for (const char c : text) lines += c == '\n' ? 1 : 0;
 
-  headless::Script script;
+  recording::Script script;
   std::string error;
-  if (!headless::parse_script(text, script, error)) {
+  if (!recording::parse_script(text, script, error)) {
     fuzz::expect(error.rfind("line ", 0) == 0, "a refusal names its line");
     const int line = std::atoi(error.c_str() + 5);
     fuzz::expect(line >= 1 && line <= lines, "the refused line is in the text");
@@ -41,10 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   fuzz::expect(static_cast<int>(script.events.size()) <= lines, "at most an event a line");
   int64_t last_ms = 0;
-  for (const headless::Event& event : script.events) {
+  for (const recording::Event& event : script.events) {
     fuzz::expect(event.ms >= last_ms, "events in time order");
     last_ms = event.ms;
-    if (event.verb == headless::Event::Verb::Type) {
+    if (event.verb == recording::Event::Verb::Type) {
       fuzz::expect(!event.bytes.empty() && event.keys.empty(), "a typed text has bytes");
     } else {
       fuzz::expect(!event.keys.empty() && event.bytes.empty(), "a press names keys");

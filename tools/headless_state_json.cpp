@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/game_state.h"
 #include "platform/sjis.h"
-#include "shell/game_state.h"
 
 namespace {
 

@@ -15,20 +15,21 @@
 #include <vector>
 
 #include "files/files.h"
-#include "platform/journal.h"
+#include "platform/hosts/headless/headless.h"
+#include "platform/recording/journal.h"
 #include "platform/sjis.h"
 #include "shell/shell.h"
 
 namespace {
 
 // "Bob, score 123, level 1, 26/12/20".
-std::string shown(const headless::RankedGame& game) {
+std::string shown(const recording::RankedGame& game) {
   return sjis_to_utf8(game.name) + ", score " + std::to_string(game.score) + ", level " +
          std::to_string(game.level) + ", " + game.date;
 }
 
 // The line the game writes into KADRIX.SCR for this ranking, as UTF-8.
-std::string ranking_line(const headless::RankedGame& game) {
+std::string ranking_line(const recording::RankedGame& game) {
   RankingEntry entry{};
   std::snprintf(entry.name, sizeof entry.name, "%.*s", RANKING_NAME_SIZE, game.name.c_str());
   entry.score = static_cast<int16_t>(game.score);
@@ -43,14 +44,14 @@ std::string ranking_line(const headless::RankedGame& game) {
 
 // What the replay reached, and the line it wrote into the ranking; a game
 // below the ten best wrote none.
-std::string reached(const headless::RankedGame& game, bool entered) {
+std::string reached(const recording::RankedGame& game, bool entered) {
   if (!entered) return shown(game) + "; it did not enter KADRIX.SCR";
   return shown(game) + "; its line in KADRIX.SCR: \"" + ranking_line(game) + "\"";
 }
 
 }  // namespace
 
-int verify_recording(const headless::Recording& recording) {
+int verify_recording(const recording::Recording& recording) {
   std::error_code error;
   const std::filesystem::path base = std::filesystem::temp_directory_path(error);
   std::string folder = (error ? std::filesystem::path("/tmp") : base) / "kadrix-verify-XXXXXX";
@@ -61,41 +62,26 @@ int verify_recording(const headless::Recording& recording) {
     return VERIFY_NO_RECORDING;
   }
 
-  headless::Config config;
-  config.clock_base = recording.clock.value_or(0);
-  if (recording.year) {
-    config.year = *recording.year;
-    config.month = *recording.month;
-    config.day = *recording.day;
-  }
-  config.language = recording.language;
-  config.keep_tones = false;
-  headless::ReplaySource replay(recording, {true, true, recording.game});
-  config.source = &replay;
-
-  std::vector<std::string> words{"kadrix"};
-  words.insert(words.end(), recording.arguments.begin(), recording.arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  journal_set_observer(&replay);
-  const headless::Result result = headless::run(
-      config, [&] { return kadrix_main(static_cast<int>(words.size()), argv.data()); });
-  journal_set_observer(nullptr);
+  headless::ReplayOptions options;
+  options.config.keep_tones = false;
+  options.stop_at_ranking = recording.game;
+  options.entry = kadrix_main;
+  const headless::ReplayResult replay = headless::replay(recording, options);
   if (chdir(home.data()) != 0) std::perror("kadrix-headless: back to the runner's folder");
   std::filesystem::remove_all(folder, error);
 
-  using Outcome = headless::ReplaySource::Outcome;
-  if (replay.outcome() == Outcome::Short) {
-    std::fprintf(stderr, "kadrix-headless: %s\n", replay.message().c_str());
+  using Outcome = recording::ReplaySource::Outcome;
+  if (replay.outcome == Outcome::Short) {
+    std::fprintf(stderr, "kadrix-headless: %s\n", replay.message.c_str());
     return VERIFY_NO_RECORDING;
   }
   // The game may reach its ranking before the recording ends; a recording
   // that ends mid-game is refused all the same, as --replay refuses it.
-  const bool has_end = !recording.entries.empty() &&
-                       recording.entries.back().kind == headless::Entry::Kind::End;
+  const bool has_end =
+      !recording.entries.empty() && recording.entries.back().kind == recording::Entry::Kind::End;
   if (!has_end) {
-    std::fprintf(stderr, "kadrix-headless: line %d: the recording ends mid-game (it has no end line)\n",
+    std::fprintf(stderr,
+                 "kadrix-headless: line %d: the recording ends mid-game (it has no end line)\n",
                  recording.lines);
     return VERIFY_NO_RECORDING;
   }
@@ -103,29 +89,29 @@ int verify_recording(const headless::Recording& recording) {
     std::printf("not verified: the recording claims no ranking\n");
     return VERIFY_FAILED;
   }
-  if (replay.outcome() == Outcome::RankingReached) {
-    const headless::RankedGame& game = replay.rankings().back();
-    if (game == *recording.claim && replay.resumed(recording.game)) {
+  if (replay.outcome == Outcome::RankingReached) {
+    const recording::RankedGame& game = replay.rankings.back();
+    if (game == *recording.claim && replay.resumed) {
       // The recording shows the saved game's file, not how its score was made.
       std::printf(
           "not verified: the replay reaches %s, but game %d resumed a saved game, "
           "whose score began in KADRIX.DAT\n",
-          reached(game, replay.last_entered()).c_str(), recording.game);
+          reached(game, replay.last_entered).c_str(), recording.game);
       return VERIFY_FAILED;
     }
     if (game == *recording.claim) {
-      std::printf("verified: %s\n", reached(game, replay.last_entered()).c_str());
+      std::printf("verified: %s\n", reached(game, replay.last_entered).c_str());
       return VERIFY_OK;
     }
     std::printf("not verified: the replay reaches %s, the recording claims %s\n",
-                reached(game, replay.last_entered()).c_str(), shown(*recording.claim).c_str());
+                reached(game, replay.last_entered).c_str(), shown(*recording.claim).c_str());
     return VERIFY_FAILED;
   }
-  if (replay.outcome() == Outcome::Diverged) {
-    std::printf("not verified: %s\n", replay.message().c_str());
+  if (replay.outcome == Outcome::Diverged) {
+    std::printf("not verified: %s\n", replay.message.c_str());
   } else {
     std::printf("not verified: the replay ends at %lld without reaching the ranking of game %d\n",
-                static_cast<long long>(result.end_ms), recording.game);
+                static_cast<long long>(replay.run.end_ms), recording.game);
   }
   return VERIFY_FAILED;
 }

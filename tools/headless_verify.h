@@ -1,6 +1,6 @@
 // kadrix-headless --verify: a recording replayed to the ranking it claims.
 #pragma once
-#include "platform/hosts/headless/replay.h"
+#include "platform/recording/recording.h"
 
 // Exit statuses of --verify.
 constexpr int VERIFY_OK = 0;
@@ -11,4 +11,4 @@ constexpr int VERIFY_NO_RECORDING = 2;
 // replay reached, and the ranking line it would write) and returns the
 // status: VERIFY_OK when the ranking of the recording's game is exactly the
 // one its header claims.
-int verify_recording(const headless::Recording& recording);
+int verify_recording(const recording::Recording& recording);

@@ -28,8 +28,8 @@
 #include "ranking_client.h"
 #endif
 #include "platform/hosts/headless/headless.h"
-#include "platform/hosts/headless/replay.h"
-#include "platform/journal.h"
+#include "platform/recording/journal.h"
+#include "platform/recording/recording.h"
 #include "round/checks.h"
 #include "shell/shell.h"
 
@@ -286,14 +286,14 @@ void anchor(std::string& path, const std::string& home) {
 }
 
 // Reads and parses a recording; false after saying why.
-bool load_recording(const std::string& path, headless::Recording& recording) {
+bool load_recording(const std::string& path, recording::Recording& recording) {
   std::string text;
   if (!read_file(path, text)) {
     complain("cannot read the recording " + path + ": " + std::strerror(errno));
     return false;
   }
   std::string error;
-  if (!headless::parse_recording(text, recording, error)) {
+  if (!recording::parse_recording(text, recording, error)) {
     complain("recording " + path + ": " + error);
     return false;
   }
@@ -324,26 +324,18 @@ int main(int argc, char** argv) {
   Options options = parse_options(argc, argv);
 
   if (!options.verify_path.empty()) {
-    headless::Recording recording;
+    recording::Recording recording;
     if (!load_recording(options.verify_path, recording)) return STATUS_RUNNER_ERROR;
     return verify_recording(recording);
   }
 
-  headless::Recording recording;
-  if (!options.replay_path.empty()) {
+  recording::Recording recording;
+  const bool replaying = !options.replay_path.empty();
+  if (replaying) {
     if (!load_recording(options.replay_path, recording)) return STATUS_RUNNER_ERROR;
-    // The recording's settings, where the command line gives none.
-    headless::Config& c = options.config;
-    if (!options.clock_given) c.clock_base = recording.clock.value_or(0);
-    if (!options.date_given && recording.year) {
-      c.year = *recording.year;
-      c.month = *recording.month;
-      c.day = *recording.day;
-    }
+    // The game's arguments are the recording's, where the command line gives none.
     if (options.game_arguments.empty()) options.game_arguments = recording.arguments;
-    if (!options.english_given) c.language = recording.language;
   }
-  headless::ReplaySource replay(recording, {!options.clock_given, !options.date_given, 0});
 
   if (!options.script_path.empty()) {
     std::string text;
@@ -352,7 +344,7 @@ int main(int argc, char** argv) {
       return STATUS_RUNNER_ERROR;
     }
     std::string error;
-    if (!headless::parse_script(text, options.config.script, error)) {
+    if (!recording::parse_script(text, options.config.script, error)) {
       complain("script " + error);
       return STATUS_RUNNER_ERROR;
     }
@@ -393,11 +385,6 @@ int main(int argc, char** argv) {
 
   // The tone log grows with every note: kept only when it is asked for.
   options.config.keep_tones = !options.tones_path.empty();
-  const bool replaying = !options.replay_path.empty();
-  if (replaying) {
-    options.config.source = &replay;
-    journal_set_observer(&replay);
-  }
   if (!options.record_path.empty()) {
     std::vector<const char*> words_given;
     for (const std::string& word : words) words_given.push_back(word.c_str());
@@ -410,26 +397,34 @@ int main(int argc, char** argv) {
     // A failed invariant check names the seed that plays the same games again.
     checks_set_context(("bot seed " + std::to_string(options.bot.seed)).c_str());
   }
-  const headless::Result result =
-      headless::run(options.config, [&] { return kadrix_main(game_argc, game_argv.data()); });
-  journal_set_observer(nullptr);
+  headless::Result result;
+  std::string replay_complaint;
+  int status = 0;
+  if (replaying) {
+    headless::ReplayOptions replay;
+    replay.config = options.config;
+    replay.clock_given = options.clock_given;
+    replay.date_given = options.date_given;
+    replay.language_given = options.english_given;
+    replay.arguments = options.game_arguments;
+    replay.entry = kadrix_main;
+    const headless::ReplayResult replayed = headless::replay(recording, replay);
+    result = replayed.run;
+    status = replayed.status;
+    using Outcome = recording::ReplaySource::Outcome;
+    if (replayed.outcome == Outcome::Diverged || replayed.outcome == Outcome::Short ||
+        status != result.status) {
+      replay_complaint = replayed.message;
+    }
+  } else {
+    result =
+        headless::run(options.config, [&] { return kadrix_main(game_argc, game_argv.data()); });
+    status = result.status;
+  }
   journal_end("stopped");
   if (bot_session) bot_session->report(result);
   bot::remove_scratch_dir(scratch);
-
-  int status = result.status;
-  if (replaying) {
-    using Outcome = headless::ReplaySource::Outcome;
-    if (replay.outcome() == Outcome::Diverged || replay.outcome() == Outcome::Short) {
-      complain(replay.message());
-    } else if (replay.outcome() == Outcome::Playing &&
-               result.status != headless::STATUS_UNTIL_REACHED && replay.entries_left() != 0) {
-      // The game ended by itself before the recording did.
-      complain("divergence at " + std::to_string(result.end_ms) + ": the game ends with status " +
-               std::to_string(result.status) + " where the recording goes on");
-      status = headless::STATUS_DIVERGED;
-    }
-  }
+  if (!replay_complaint.empty()) complain(replay_complaint);
 
   bool written = journal_all_written();
   for (const std::string& prefix : result.failed_dumps) {

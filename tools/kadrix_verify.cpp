@@ -24,7 +24,7 @@
 #include <string>
 
 #include "headless_verify.h"
-#include "platform/hosts/headless/replay.h"
+#include "platform/recording/recording.h"
 #include "platform/sjis.h"
 
 #ifndef KADRIX_VERSION
@@ -106,9 +106,9 @@ int main(int argc, char** argv) {
     out["message"] = "the recording cannot be read";
     return answer(out, json_fd, 2);
   }
-  headless::Recording recording;
+  recording::Recording recording;
   std::string error;
-  if (!headless::parse_recording(buffer.str(), recording, error)) {
+  if (!recording::parse_recording(buffer.str(), recording, error)) {
     out["verdict"] = "no-recording";
     out["message"] = "not a recording: " + error;
     return answer(out, json_fd, 2);
@@ -136,7 +136,8 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   std::fflush(stderr);
   out["message"] = read_back(out_fd);
-  out["verdict"] = status == VERIFY_OK ? "verified" : status == VERIFY_FAILED ? "refused"
-                                                                               : "no-recording";
+  out["verdict"] = status == VERIFY_OK       ? "verified"
+                   : status == VERIFY_FAILED ? "refused"
+                                             : "no-recording";
   return answer(out, json_fd, status);
 }

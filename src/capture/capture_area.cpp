@@ -4,10 +4,10 @@
 // Everything is read from the surface. The areas are what a fill bounded by
 // claimed ground covers; the enemy's area is found by filling a side and then
 // looking at the pixel of the enemy's head.
+#include "base/game_state.h"
+#include "base/helpers.h"
 #include "capture/capture.h"
 #include "platform/gfx.h"
-#include "round/round.h"
-#include "shell/game_state.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The two ends of a round of play: the death and the level clear, each with
 // its flash, its melody, the tally and the enemy's length for the next round.
+#include "base/game_state.h"
 #include "capture/capture.h"
 #include "platform/gfx.h"
 #include "platform/machine.h"
-#include "shell/game_state.h"
 #include "sound/notes.h"
 
 namespace {

@@ -1,12 +1,11 @@
 // The tally at the end of every round: the field sampled on a 10 x 10 grid,
 // one point of score for every point that is not open field.
+#include "base/game_state.h"
+#include "base/hud.h"
 #include "capture/capture.h"
 #include "platform/gfx.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "round/hud.h"
-#include "shell/game_state.h"
-#include "shell/shell.h"
 #include "sound/notes.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // The panic screen: SPACE during play hides the game behind "PANIC.TXT" (or a
 // bare DOS prompt) until any key brings it back.
+#include "base/game_state.h"
+#include "base/helpers.h"
 #include "files/files.h"
 #include "platform/console.h"
 #include "platform/file.h"
 #include "platform/keyboard.h"
-#include "shell/game_state.h"
-#include "shell/shell.h"
 
 namespace {
 

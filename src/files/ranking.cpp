@@ -3,16 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/game_state.h"
+#include "base/helpers.h"
 #include "files/files.h"
 #include "files/text_file.h"
 #include "platform/console.h"
 #include "platform/gfx.h"
-#include "platform/journal.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "round/round.h"
-#include "shell/game_state.h"
-#include "shell/shell.h"
+#include "platform/recording/journal.h"
 
 namespace {
 

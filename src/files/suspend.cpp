@@ -4,15 +4,15 @@
 #include <cstring>
 #include <string>
 
+#include "base/game_state.h"
+#include "base/helpers.h"
+#include "base/texts.h"
 #include "files/files.h"
 #include "files/text_file.h"
 #include "platform/console.h"
 #include "platform/gfx.h"
 #include "platform/keyboard.h"
 #include "platform/sjis.h"
-#include "shell/game_state.h"
-#include "shell/shell.h"
-#include "shell/texts.h"
 
 namespace {
 

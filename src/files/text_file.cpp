@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "base/texts.h"
 #include "platform/console.h"
 #include "platform/sjis.h"
-#include "shell/texts.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <ctime>
 
 #include "platform/host.h"
-#include "platform/journal.h"
 #include "platform/machine.h"
+#include "platform/recording/journal.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <array>
 
-#include "platform/journal.h"
 #include "platform/machine.h"
+#include "platform/recording/journal.h"
 
 namespace {
 
@@ -188,6 +188,8 @@ uint8_t key_sense(int group) {
   journal_sensed(group, bits);
   return bits;
 }
+
+bool key_held(int code) { return (key_sense(code / 8) & (1 << (code % 8))) != 0; }
 
 uint8_t shift_state() {
   draining = false;

@@ -96,6 +96,9 @@ constexpr size_t KEY_QUEUE_SIZE = 256;
 // --- the game's side -------------------------------------------------------
 // Bit b is set while the key of code 8 * group + b is held.
 uint8_t key_sense(int group);
+// True while the game senses the key of this code as held: bit code % 8 of
+// key_sense(code / 8).
+bool key_held(int code);
 // Bit 0x01 is set while SHIFT is held.
 uint8_t shift_state();
 // Play starts afresh (a round's set-up): the taps the game has not sensed,

@@ -10,8 +10,8 @@
 #include "platform/gfx.h"
 #include "platform/host.h"
 #include "platform/input_source.h"
-#include "platform/journal.h"
 #include "platform/keyboard.h"
+#include "platform/recording/journal.h"
 
 namespace {
 

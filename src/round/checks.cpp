@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/game_state.h"
 #include "platform/gfx.h"
 #include "platform/machine.h"
-#include "shell/game_state.h"
 
 namespace {
 

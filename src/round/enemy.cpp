@@ -1,11 +1,11 @@
 // The enemy chain: a diagonal line of cells that bounces through the open
 // field, turns at the frame and at claimed ground, passes over its own body
 // and spark lines, and kills on reaching the player or the line being cut.
+#include "base/game_state.h"
 #include "capture/capture.h"
 #include "platform/gfx.h"
 #include "round/chance.h"
 #include "round/round.h"
-#include "shell/game_state.h"
 
 namespace {
 

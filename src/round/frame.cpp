@@ -1,12 +1,11 @@
 // The frame loop of a round: the keys sensed in a frame, the pacing, the
 // player's step and the enemy's step, always in this order.
+#include "base/game_state.h"
 #include "files/files.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "round/checks.h"
 #include "round/round.h"
-#include "shell/game_state.h"
-#include "shell/shell.h"
 
 namespace {
 

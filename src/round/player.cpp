@@ -1,10 +1,11 @@
 // The player's step: walking the claimed network, cutting into the open
 // field, the blocked beep, and the end of a cut.
+#include "base/game_state.h"
+#include "base/helpers.h"
 #include "capture/capture.h"
 #include "platform/gfx.h"
 #include "platform/machine.h"
 #include "round/round.h"
-#include "shell/game_state.h"
 #include "sound/notes.h"
 
 namespace {

@@ -3,13 +3,13 @@
 // the player's position marks in the margins.
 #include <cstdlib>
 
+#include "base/game_state.h"
+#include "base/helpers.h"
+#include "base/hud.h"
 #include "platform/gfx.h"
 #include "platform/keyboard.h"
 #include "round/chance.h"
-#include "round/hud.h"
 #include "round/round.h"
-#include "shell/game_state.h"
-#include "shell/shell.h"
 
 namespace {
 
@@ -118,15 +118,6 @@ void setup_round() {
 
   // A key tapped during the last round's end is no step of this one.
   key_taps_over();
-}
-
-// Draws the inner and then the outer line of the frame round the field.
-void draw_field_frame(int colour) {
-  const int w = game.screen_w;
-  const int h = game.screen_h;
-  gfx_set_colour(colour);
-  gfx_rect(11, 59, w - 10, h - 10);
-  gfx_rect(10, 58, w - 9, h - 9);
 }
 
 // The ticks at player_x in the top and bottom margins.

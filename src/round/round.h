@@ -16,8 +16,6 @@ void setup_round();
 // One frame of play: -1 while the round goes on, else play_round's result.
 int16_t play_frame();
 
-// The two frame lines round the field in `colour`.
-void draw_field_frame(int colour);
 // Draws (COLOR_PLAYER) or erases (COLOR_MARGIN) the player's position marks.
 void update_edge_marks(int colour);
 void draw_column_marks(int colour);

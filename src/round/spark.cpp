@@ -1,12 +1,12 @@
 // Sparks: a straight ray from a random point of the field, drawn cell by cell
 // with a rising tone, that leaves a deadly line behind.
+#include "base/game_state.h"
 #include "capture/capture.h"
 #include "platform/gfx.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "round/chance.h"
 #include "round/round.h"
-#include "shell/game_state.h"
 
 // Fires one spark, called by the enemy's random draw with the fill already in
 // edge colour, the colour the spark paints. The game waits while it runs.

@@ -6,15 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "base/game_state.h"
+#include "base/texts.h"
 #include "files/files.h"
 #include "platform/console.h"
 #include "platform/gfx.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/sjis.h"
-#include "shell/game_state.h"
+#include "round/checks.h"
 #include "shell/shell.h"
-#include "shell/texts.h"
 
 namespace {
 
@@ -85,6 +86,8 @@ int kadrix_main(int argc, char** argv) {
   // The state starts afresh on every start of the program, also when one
   // process starts the game many times.
   game_state_reset();
+  // The checks' memory of the rounds played belongs to the run as well.
+  if constexpr (CHECKS_BUILT) checks_reset();
   seed_random(static_cast<uint16_t>(clock_seconds() & 0xFFFF));
   con_clear();
   std::strcpy(game.player_name, DEFAULT_PLAYER_NAME);

@@ -1,16 +1,17 @@
 // The session: title, rounds, "GAME OVER", ranking and replay, shut-down.
 #include <cstdint>
 
+#include "base/game_state.h"
+#include "base/helpers.h"
+#include "base/texts.h"
 #include "files/files.h"
 #include "platform/console.h"
 #include "platform/gfx.h"
-#include "platform/journal.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/recording/journal.h"
 #include "round/round.h"
-#include "shell/game_state.h"
 #include "shell/shell.h"
-#include "shell/texts.h"
 
 namespace {
 
@@ -72,26 +73,3 @@ void title_screen() {
   gfx_text_justify(GFX_LEFT_TEXT, GFX_TOP_TEXT);
   gfx_clear();
 }
-
-// Draws the text with its shadow one pixel right and below, the text one
-// pixel left and above; the LCD screen shows every text in 6 and 14.
-void draw_shadow_text(int16_t x, int16_t y, int colour, const char* text) {
-  if (game.lcd_mode == 1) colour = 6;
-  gfx_set_colour(colour);
-  gfx_text(x + 1, y + 1, text);
-  gfx_set_colour(colour + 8);
-  gfx_text(x - 1, y - 1, text);
-}
-
-// Leaves the tone generator at 2000 Hz and silent.
-void reset_tone() {
-  tone_on(2000);
-  tone_off();
-}
-
-// Drops every typed character that waits.
-void flush_keys() {
-  while (key_hit()) key_get();
-}
-
-bool key_held(int code) { return (key_sense(code / 8) & (1 << (code % 8))) != 0; }

@@ -24,13 +24,3 @@ void set_up_text_and_measures();
 // The session: title, rounds, game over, ranking, replay, shut-down.
 [[noreturn]] void run_session();
 void title_screen();
-// The text twice, shadow in `colour` one pixel right and down, then the text
-// in colour + 8 one pixel left and up; colours 6 and 14 in LCD mode.
-void draw_shadow_text(int16_t x, int16_t y, int colour, const char* text);
-// Leaves the tone generator at 2000 Hz and silent.
-void reset_tone();
-// Drops every waiting typed character.
-void flush_keys();
-// True while the game senses the key of this code as held (its group is
-// code / 8, its bit code % 8).
-bool key_held(int code);

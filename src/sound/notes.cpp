@@ -9,8 +9,8 @@
 
 #include <cstring>
 
+#include "base/game_state.h"
 #include "platform/machine.h"
-#include "shell/game_state.h"
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/game_state.h"
+#include "base/helpers.h"
 #include "bot/deaths.h"
 #include "bot/enemy_tracker.h"
 #include "bot/planner.h"
@@ -19,7 +21,6 @@
 #include "platform/machine.h"
 #include "round/round.h"
 #include "round/round_field.h"
-#include "shell/game_state.h"
 #include "support/game_fixture.h"
 
 namespace {

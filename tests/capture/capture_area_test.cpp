@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/game_state.h"
+#include "base/helpers.h"
 #include "capture/capture.h"
 #include "platform/gfx.h"
 #include "round/round.h"
-#include "shell/game_state.h"
 #include "support/game_fixture.h"
 
 namespace {

@@ -7,13 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "base/game_state.h"
 #include "files/files.h"
 #include "files/scratch_dir.h"
 #include "platform/console.h"
 #include "platform/gfx.h"
 #include "platform/keyboard.h"
 #include "platform/sjis.h"
-#include "shell/game_state.h"
 #include "shell/kadrix_run.h"
 #include "support/game_fixture.h"
 

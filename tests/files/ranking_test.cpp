@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "base/game_state.h"
 #include "files/files.h"
 #include "files/scratch_dir.h"
 #include "platform/console.h"
 #include "platform/gfx.h"
 #include "platform/keyboard.h"
-#include "shell/game_state.h"
 #include "support/game_fixture.h"
 
 namespace {

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "base/game_state.h"
 #include "files/files.h"
 #include "files/scratch_dir.h"
 #include "platform/gfx.h"
-#include "shell/game_state.h"
 #include "support/game_fixture.h"
 
 namespace {

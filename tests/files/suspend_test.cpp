@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/game_state.h"
 #include "files/files.h"
 #include "files/scratch_dir.h"
 #include "platform/console.h"
 #include "platform/gfx.h"
 #include "platform/keyboard.h"
-#include "shell/game_state.h"
 #include "shell/shell.h"
 #include "support/game_fixture.h"
 
@@ -253,7 +253,7 @@ void start_kadrix(std::vector<std::string> args, const std::string& script = "")
   argv.push_back(nullptr);
   headless::Config config;
   std::string error;
-  ASSERT_TRUE(headless::parse_script(script, config.script, error)) << error;
+  ASSERT_TRUE(recording::parse_script(script, config.script, error)) << error;
   headless::run(config, [&] { return kadrix_main(static_cast<int>(args.size()), argv.data()); });
 }
 

@@ -7,12 +7,12 @@
 #include <functional>
 #include <string>
 
+#include "base/game_state.h"
 #include "platform/gfx.h"
 #include "platform/hosts/headless/headless.h"
 #include "round/case_name.h"
 #include "round/round.h"
 #include "round/round_field.h"
-#include "shell/game_state.h"
 #include "support/game_fixture.h"
 
 namespace {

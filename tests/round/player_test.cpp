@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "base/game_state.h"
 #include "platform/gfx.h"
 #include "round/case_name.h"
 #include "round/round.h"
 #include "round/round_field.h"
-#include "shell/game_state.h"
 #include "support/game_fixture.h"
 
 namespace {

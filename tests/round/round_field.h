@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/game_state.h"
 #include "platform/gfx.h"
 #include "round/round.h"
-#include "shell/game_state.h"
 
 // The empty field, frame and margin of a round, without the start block.
 inline void clear_field() {

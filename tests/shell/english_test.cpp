@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/game_state.h"
 #include "platform/console.h"
 #include "platform/machine.h"
-#include "shell/game_state.h"
 #include "shell/kadrix_run.h"
 
 namespace {

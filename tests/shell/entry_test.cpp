@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "base/game_state.h"
 #include "platform/console.h"
 #include "platform/gfx.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/sjis.h"
-#include "shell/game_state.h"
 #include "shell/kadrix_run.h"
 #include "shell/shell.h"
 #include "support/game_fixture.h"

@@ -17,7 +17,7 @@
 inline headless::Result start_kadrix(const std::vector<std::string>& args,
                                      const std::string& script = "", headless::Config config = {}) {
   std::string error;
-  if (!headless::parse_script(script, config.script, error)) {
+  if (!recording::parse_script(script, config.script, error)) {
     ADD_FAILURE() << "bad test script: " << error;
     return {};
   }

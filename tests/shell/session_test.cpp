@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "base/game_state.h"
+#include "base/helpers.h"
 #include "platform/gfx.h"
 #include "platform/keyboard.h"
-#include "shell/game_state.h"
 #include "shell/kadrix_run.h"
-#include "shell/shell.h"
 #include "support/game_fixture.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/game_state.h"
 #include "platform/machine.h"
-#include "shell/game_state.h"
 #include "support/game_fixture.h"
 
 namespace {

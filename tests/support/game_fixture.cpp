@@ -2,19 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include "base/game_state.h"
 #include "platform/gfx.h"
-#include "shell/game_state.h"
+#include "round/checks.h"
 #include "shell/shell.h"
 
 headless::Result run_headless(const std::string& script, const std::function<void()>& body,
                               headless::Config config) {
   std::string error;
-  if (!headless::parse_script(script, config.script, error)) {
+  if (!recording::parse_script(script, config.script, error)) {
     ADD_FAILURE() << "bad test script: " << error;
     return {};
   }
   return headless::run(config, [&] {
     game_state_reset();
+    if constexpr (CHECKS_BUILT) checks_reset();
     body();
     return 0;
   });

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <utility>
 
+#include "base/game_state.h"
 #include "platform/gfx.h"
 #include "platform/keyboard.h"
-#include "shell/game_state.h"
 
 namespace steering {
 namespace {

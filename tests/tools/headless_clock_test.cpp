@@ -21,7 +21,7 @@ bool held(int code) { return (key_sense(code / 8) >> (code % 8)) & 1; }
 headless::Config config_with(const char* script) {
   headless::Config config;
   std::string error;
-  EXPECT_TRUE(headless::parse_script(script, config.script, error)) << error;
+  EXPECT_TRUE(recording::parse_script(script, config.script, error)) << error;
   return config;
 }
 

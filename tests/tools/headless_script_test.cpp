@@ -10,8 +10,8 @@
 
 namespace {
 
-using headless::Event;
-using Verb = headless::Event::Verb;
+using recording::Event;
+using Verb = recording::Event::Verb;
 
 struct GoodLine {
   const char* line;
@@ -47,9 +47,9 @@ TEST(HeadlessScript, EachGoodLineGivesItsEvent) {
   };
   for (const GoodLine& c : cases) {
     SCOPED_TRACE(c.line);
-    headless::Script script;
+    recording::Script script;
     std::string error;
-    ASSERT_TRUE(headless::parse_script(c.line, script, error)) << error;
+    ASSERT_TRUE(recording::parse_script(c.line, script, error)) << error;
     ASSERT_EQ(script.events.size(), 1u);
     const Event& e = script.events[0];
     EXPECT_EQ(e.ms, c.ms);
@@ -91,10 +91,10 @@ TEST(HeadlessScript, AMalformedLineIsRefusedWithItsNumber) {
   };
   for (const BadScript& c : cases) {
     SCOPED_TRACE(c.text);
-    headless::Script script;
+    recording::Script script;
     script.events.push_back({});  // a refused script leaves what was there
     std::string error;
-    EXPECT_FALSE(headless::parse_script(c.text, script, error));
+    EXPECT_FALSE(recording::parse_script(c.text, script, error));
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
     EXPECT_EQ(script.events.size(), 1u);
   }
@@ -109,9 +109,9 @@ TEST(HeadlessScript, CommentsAndBlankLinesCountAsLinesButMakeNoEvents) {
       "  # indented comment\n"
       "0 down SPACE\n"
       "40 up SPACE";
-  headless::Script script;
+  recording::Script script;
   std::string error;
-  ASSERT_TRUE(headless::parse_script(text, script, error)) << error;
+  ASSERT_TRUE(recording::parse_script(text, script, error)) << error;
   ASSERT_EQ(script.events.size(), 3u);
   EXPECT_EQ(script.events[0].bytes, "A");  // the CR of a CR LF line is not typed
   EXPECT_EQ(script.events[1].verb, Event::Verb::Down);
@@ -127,27 +127,27 @@ TEST(HeadlessScript, AScriptSavedWithAByteOrderMarkReadsAsWithout) {
       "\xEF\xBB\xBF# a comment first\n0 type \xE3\x81\x9F\\r\n40 down SPACE\n"};
   for (const char* text : texts) {
     SCOPED_TRACE(text);
-    headless::Script script;
+    recording::Script script;
     std::string error;
-    ASSERT_TRUE(headless::parse_script(text, script, error)) << error;
+    ASSERT_TRUE(recording::parse_script(text, script, error)) << error;
     ASSERT_EQ(script.events.size(), 2u);
     EXPECT_EQ(script.events[0].bytes, "\x82\xbd\r");
     EXPECT_EQ(script.events[1].ms, 40);
   }
   // Only at the very start: elsewhere the same bytes are a bad time.
-  headless::Script script;
+  recording::Script script;
   std::string error;
   EXPECT_FALSE(
-      headless::parse_script("0 down SPACE\n\xEF\xBB\xBF"
-                             "5 up SPACE",
-                             script, error));
+      recording::parse_script("0 down SPACE\n\xEF\xBB\xBF"
+                              "5 up SPACE",
+                              script, error));
   EXPECT_EQ(error.rfind("line 2: bad time", 0), 0u) << error;
 }
 
 TEST(HeadlessScript, AnEmptyScriptHasNoEvents) {
-  headless::Script script;
+  recording::Script script;
   std::string error;
-  EXPECT_TRUE(headless::parse_script("", script, error));
+  EXPECT_TRUE(recording::parse_script("", script, error));
   EXPECT_TRUE(script.events.empty());
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/game_state.h"
+#include "base/game_state.h"
 #include "support/test_files.h"
 
 namespace {

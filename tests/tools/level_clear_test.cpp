@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "base/game_state.h"
 #include "platform/gfx.h"
-#include "shell/game_state.h"
 #include "shell/kadrix_run.h"
 #include "support/screen_dump.h"
 #include "support/steer_source.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/hosts/headless/headless.h"
-#include "platform/journal.h"
 #include "platform/keyboard.h"
+#include "platform/recording/journal.h"
 #include "shell/shell.h"
 #include "support/played_games.h"
 #include "support/test_files.h"
@@ -59,7 +59,7 @@ class RecordingFiles : public ::testing::Test {
   int play(const std::string& script, const char* folder, InputSource* source = nullptr) {
     headless::Config config;
     std::string error;
-    EXPECT_TRUE(headless::parse_script(script, config.script, error)) << error;
+    EXPECT_TRUE(recording::parse_script(script, config.script, error)) << error;
     config.clock_base = 1000;
     config.year = 2026, config.month = 12, config.day = 20;
     config.keep_tones = false;
@@ -146,7 +146,7 @@ TEST_F(RecordingFiles, ARecordingThatCannotBeWrittenIsSaidAndTheGameGoesOn) {
 // The script's keys, and F9 at each of the times given.
 class PressF9 : public InputSource {
  public:
-  PressF9(const headless::Script& script, std::vector<int64_t> times)
+  PressF9(const recording::Script& script, std::vector<int64_t> times)
       : script_(script), times_(std::move(times)) {}
   void at_time(int64_t now) override {
     script_.at_time(now);
@@ -158,15 +158,15 @@ class PressF9 : public InputSource {
   int64_t next_typed(int64_t now) override { return script_.next_typed(now); }
 
  private:
-  headless::ScriptSource script_;
+  recording::ScriptSource script_;
   std::vector<int64_t> times_;
   size_t next_ = 0;
 };
 
 TEST_F(RecordingFiles, F9SaysAgainWhyTheRecordingCouldNotBeMade) {
-  headless::Script script;
+  recording::Script script;
   std::string error;
-  ASSERT_TRUE(headless::parse_script(played_games::first_game(), script, error));
+  ASSERT_TRUE(recording::parse_script(played_games::first_game(), script, error));
   struct Case {
     const char* what;
     const char* folder;
@@ -197,7 +197,7 @@ TEST_F(RecordingFiles, F9SaysAgainWhyTheRecordingCouldNotBeMade) {
 // so far is written, and a copy of the file is kept as it was then.
 class SaveAt : public InputSource {
  public:
-  SaveAt(const headless::Script& script, int64_t save_at, std::string folder)
+  SaveAt(const recording::Script& script, int64_t save_at, std::string folder)
       : script_(script), save_at_(save_at), folder_(std::move(folder)) {}
   void at_time(int64_t now) override {
     script_.at_time(now);
@@ -212,15 +212,15 @@ class SaveAt : public InputSource {
   std::string saved;
 
  private:
-  headless::ScriptSource script_;
+  recording::ScriptSource script_;
   int64_t save_at_;
   std::string folder_;
 };
 
 TEST_F(RecordingFiles, F9WritesTheGameSoFarAndItsReplayStopsThere) {
-  headless::Script script;
+  recording::Script script;
   std::string error;
-  ASSERT_TRUE(headless::parse_script(played_games::first_game(), script, error));
+  ASSERT_TRUE(recording::parse_script(played_games::first_game(), script, error));
   SaveAt source(script, 20000, dir_ + "/KADRIX.REC");
   ::testing::internal::CaptureStdout();
   ASSERT_EQ(play(played_games::first_game(), "KADRIX.REC", &source), 3);
@@ -246,7 +246,7 @@ TEST_F(RecordingFiles, F9WritesTheGameSoFarAndItsReplayStopsThere) {
 // held repeats at every wait.
 class Repeating : public InputSource {
  public:
-  explicit Repeating(const headless::Script& script) : script_(script) {}
+  explicit Repeating(const recording::Script& script) : script_(script) {}
   void at_time(int64_t now) override {
     for (int code = 0; code < KEY_CODE_COUNT; ++code) {
       if (key_is_down(code)) {
@@ -260,13 +260,13 @@ class Repeating : public InputSource {
   int repeats = 0;
 
  private:
-  headless::ScriptSource script_;
+  recording::ScriptSource script_;
 };
 
 TEST_F(RecordingFiles, AutoRepeatIsJournaledOnlyWhereItTypesAndReplaysExactly) {
-  headless::Script script;
+  recording::Script script;
   std::string error;
-  ASSERT_TRUE(headless::parse_script(played_games::TWO_GAMES, script, error));
+  ASSERT_TRUE(recording::parse_script(played_games::TWO_GAMES, script, error));
   Repeating source(script);
   ASSERT_EQ(play(played_games::TWO_GAMES, "KADRIX.REC", &source), 0);
   ASSERT_TRUE(headless::dump(dir_ + "/made"));

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/hosts/headless/headless.h"
-#include "platform/journal.h"
+#include "platform/recording/journal.h"
 #include "shell/shell.h"
 
 namespace {
@@ -20,7 +20,7 @@ std::atomic<long> allocations{0};
 // The script's keys; the allocations are counted from `from` to `to` ms.
 class Counting : public InputSource {
  public:
-  Counting(const headless::Script& script, int64_t from, int64_t to)
+  Counting(const recording::Script& script, int64_t from, int64_t to)
       : script_(script), from_(from), to_(to) {}
   void at_time(int64_t now) override {
     script_.at_time(now);
@@ -29,7 +29,7 @@ class Counting : public InputSource {
   int64_t next_typed(int64_t now) override { return script_.next_typed(now); }
 
  private:
-  headless::ScriptSource script_;
+  recording::ScriptSource script_;
   int64_t from_, to_;
 };
 
@@ -80,7 +80,7 @@ TEST(RecordingMemory, AGamePlayedAndRecordedAllocatesNothingFromFrameToFrame) {
   }
   headless::Config config;
   std::string error;
-  ASSERT_TRUE(headless::parse_script(text, config.script, error)) << error;
+  ASSERT_TRUE(recording::parse_script(text, config.script, error)) << error;
   config.keep_tones = false;
   config.until_ms = 61000;
   Counting source(config.script, 1000, 60000);

@@ -10,14 +10,14 @@
 #include <sstream>
 #include <string>
 
+#include "base/game_state.h"
 #include "platform/hosts/headless/headless.h"
-#include "platform/hosts/headless/replay.h"
-#include "platform/journal.h"
+#include "platform/recording/journal.h"
+#include "platform/recording/recording.h"
 #include "round/case_name.h"
 #include "round/checks.h"
 #include "round/round.h"
 #include "round/round_field.h"
-#include "shell/game_state.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -58,8 +58,8 @@ std::string recorded(const std::string& script, bool corrupt) {
 
 struct Case {
   const char* name;
-  bool corrupt;     // the replayed game fails the check as the recorded one did
-  int status;       // the replay's
+  bool corrupt;      // the replayed game fails the check as the recorded one did
+  int status;        // the replay's
   const char* said;  // in the replay's message, "" for none
 };
 
@@ -76,20 +76,21 @@ TEST_P(ReplayOfAnExit, EndsWhereTheRecordedProgramEndedItself) {
       << text;
   const int64_t exit_ms = std::stoll(end[1]);
   ASSERT_GT(exit_ms, 0);
-  headless::Recording recording;
+  recording::Recording recording;
   std::string error;
-  ASSERT_TRUE(headless::parse_recording(text, recording, error)) << error;
-  headless::ReplaySource replay(recording, {});
+  ASSERT_TRUE(recording::parse_recording(text, recording, error)) << error;
+  recording::ReplaySource replay(recording, {});
   headless::Config config;
   config.source = &replay;
   journal_set_observer(&replay);
   testing::internal::CaptureStderr();
-  const headless::Result r = run_headless("", [&] { three_frames_and_a_check(c.corrupt); }, config);
+  const headless::Result r = run_headless(
+      "", [&] { three_frames_and_a_check(c.corrupt); }, config);
   const std::string err = testing::internal::GetCapturedStderr();
   journal_set_observer(nullptr);
   EXPECT_EQ(r.status, c.status) << replay.message() << err;
   if (c.said[0] == '\0') {
-    EXPECT_NE(replay.outcome(), headless::ReplaySource::Outcome::Diverged) << replay.message();
+    EXPECT_NE(replay.outcome(), recording::ReplaySource::Outcome::Diverged) << replay.message();
     EXPECT_EQ(replay.entries_left(), 0u);
     EXPECT_EQ(r.end_ms, exit_ms);
   } else {
@@ -97,11 +98,11 @@ TEST_P(ReplayOfAnExit, EndsWhereTheRecordedProgramEndedItself) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Replay, ReplayOfAnExit,
-    testing::Values(Case{"the_check_fails_again", true, CHECK_FAILED_STATUS, ""},
-                    Case{"the_game_goes_on", false, headless::STATUS_DIVERGED,
-                         "the game goes on where the recorded program ended"}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Replay, ReplayOfAnExit,
+                         testing::Values(Case{"the_check_fails_again", true, CHECK_FAILED_STATUS,
+                                              ""},
+                                         Case{"the_game_goes_on", false, recording::STATUS_DIVERGED,
+                                              "the game goes on where the recorded program ended"}),
+                         CaseName());
 
 }  // namespace

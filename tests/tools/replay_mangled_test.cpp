@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/hosts/headless/headless.h"
-#include "platform/hosts/headless/replay.h"
-#include "platform/journal.h"
+#include "platform/recording/journal.h"
+#include "platform/recording/recording.h"
 #include "shell/shell.h"
 #include "support/played_games.h"
 
@@ -22,7 +22,7 @@ std::string recorded_two_games() {
   const std::string path = ::testing::TempDir() + "kadrix_mangled_two.rec";
   headless::Config config;
   std::string error;
-  EXPECT_TRUE(headless::parse_script(played_games::TWO_GAMES, config.script, error)) << error;
+  EXPECT_TRUE(recording::parse_script(played_games::TWO_GAMES, config.script, error)) << error;
   config.clock_base = 1000;
   config.keep_tones = false;
   const char* argv[] = {"kadrix", "Bob", nullptr};
@@ -90,36 +90,26 @@ TEST(MangledRecordings, NeverCrashOrRunOnButAreRefusedOrStopped) {
   for (int i = 0; i < 600; ++i) {
     const std::string text = mangled(good, i % 6, random);
     SCOPED_TRACE(text);
-    headless::Recording recording;
+    recording::Recording recording;
     std::string error;
-    if (!headless::parse_recording(text, recording, error)) {
+    if (!recording::parse_recording(text, recording, error)) {
       EXPECT_EQ(error.rfind("line ", 0) == 0 || error.rfind("not a recording", 0) == 0, true)
           << error;
       ++refused;
       continue;
     }
-    headless::Config config;
-    config.clock_base = recording.clock.value_or(0);
-    config.keep_tones = false;
+    headless::ReplayOptions options;
+    options.config.keep_tones = false;
     // Far beyond the two games: a replay that is not stopped by then runs on.
-    config.until_ms = 10'000'000;
-    headless::ReplaySource replay(recording, {});
-    config.source = &replay;
-    std::vector<std::string> words{"kadrix"};
-    words.insert(words.end(), recording.arguments.begin(), recording.arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    journal_set_observer(&replay);
-    const headless::Result result = headless::run(
-        config, [&] { return kadrix_main(static_cast<int>(words.size()), argv.data()); });
-    journal_set_observer(nullptr);
-    EXPECT_NE(result.status, headless::STATUS_UNTIL_REACHED) << "the replay ran on";
-    using Outcome = headless::ReplaySource::Outcome;
-    if (replay.outcome() == Outcome::Playing) {
+    options.config.until_ms = 10'000'000;
+    options.entry = kadrix_main;
+    const headless::ReplayResult replay = headless::replay(recording, options);
+    EXPECT_NE(replay.run.status, headless::STATUS_UNTIL_REACHED) << "the replay ran on";
+    using Outcome = recording::ReplaySource::Outcome;
+    if (replay.outcome == Outcome::Playing) {
       ++played;
     } else {
-      EXPECT_FALSE(replay.message().empty());
+      EXPECT_FALSE(replay.message.empty());
       ++stopped;
     }
   }

@@ -120,3 +120,19 @@ test('a new version of the page replaces the kept one whole at the next load', a
     copy.remove();
   }
 });
+
+test('the browser finds the page installable: its manifest, icons and worker', async () => {
+  const { page, errors } = await openPage(browser.context);
+  await start(page, browser.base, 'TARO');
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  const cdp = await browser.context.newCDPSession(page);
+  try {
+    const manifest = await cdp.send('Page.getAppManifest');
+    assert.deepEqual(manifest.errors, [], 'the manifest reads cleanly');
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    assert.deepEqual(installabilityErrors, []);
+  } finally {
+    await cdp.detach();
+  }
+  assert.deepEqual(errors, []);
+});

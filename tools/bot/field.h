@@ -15,8 +15,8 @@
 #pragma once
 #include <cstdint>
 
+#include "base/colours.h"
 #include "platform/gfx.h"
-#include "shell/game_state.h"
 
 namespace bot {
 

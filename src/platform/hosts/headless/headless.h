@@ -8,7 +8,7 @@
 // the benchmarks.
 //
 //   headless::Config config;
-//   headless::parse_script("0 down SPACE\n50 up SPACE\n", config.script, error);
+//   recording::parse_script("0 down SPACE\n50 up SPACE\n", config.script, error);
 //   headless::Result r = headless::run(config, [] { return kadrix_main(argc, argv); });
 #pragma once
 #include <cstdint>
@@ -20,46 +20,10 @@
 
 #include "platform/input_source.h"
 #include "platform/machine.h"
+#include "platform/recording/recording.h"
+#include "platform/recording/script.h"
 
 namespace headless {
-
-struct Event {
-  int64_t ms = 0;
-  enum class Verb { Down, Up, Type, Repeat } verb = Verb::Down;
-  std::vector<int> keys;  // key codes, for Down and Up
-  std::string bytes;      // Shift-JIS bytes, for Type
-};
-
-struct Script {
-  std::vector<Event> events;
-};
-
-// The script as an input source: its events act when the machine's clock
-// reaches their time, a `down` types what its key types, and a text longer
-// than the typed-key queue goes in as the game takes keys, the events after
-// it waiting behind it as a typist's would.
-class ScriptSource : public InputSource {
- public:
-  explicit ScriptSource(const Script& script) : script_(script) {}
-  void at_time(int64_t now_ms) override;
-  int64_t next_typed(int64_t now_ms) override;
-
- private:
-  const Script& script_;
-  size_t next_ = 0;        // first event not yet acted on
-  std::string pending_;    // typed bytes the queue had no room for yet
-  size_t pending_at_ = 0;  // the first of them
-};
-
-// Parses a script; false with "line N: reason" in `error` when malformed.
-bool parse_script(std::string_view text, Script& out, std::string& error);
-// One event line, not blank and no comment, of a script or (`recording`) of a
-// recording, which also knows `repeat` and every key of the keyboard; false
-// with the reason when malformed.
-bool parse_event_line(std::string_view line, bool recording, Event& event, std::string& reason);
-// The bytes of a `type` text: UTF-8 runs become Shift-JIS, escapes give
-// their byte as it is. False with the reason when an escape is malformed.
-bool decode_text(std::string_view text, std::string& bytes, std::string& reason);
 
 struct Snap {
   int64_t ms = 0;
@@ -67,7 +31,7 @@ struct Snap {
 };
 
 struct Config {
-  Script script;
+  recording::Script script;
   int64_t clock_base = 0;  // what clock_seconds() returns at virtual time 0
   int year = 2000, month = 1, day = 1;
   std::optional<int64_t> until_ms;
@@ -91,6 +55,36 @@ struct Result {
 // Resets the machine, sets its language, then runs `body` under the virtual clock until it
 // returns (its result is the status) or the program ends.
 Result run(const Config& config, const std::function<int()>& body);
+
+// A recording played again on the virtual clock (platform/recording/recording.h).
+struct ReplayOptions {
+  Config config;                // the run: snapshots, --until, tones; its script is not used
+  bool clock_given = false;     // config.clock_base answers the game, not the recording's clock
+  bool date_given = false;      // config's date answers the game, not the recording's date
+  bool language_given = false;  // config's language, not the recording's
+  std::vector<std::string> arguments;     // the game's arguments; empty: the recording's
+  int stop_at_ranking = 0;                // stop when game N reaches the ranking; 0: never
+  std::function<int(int, char**)> entry;  // the program's entry (kadrix_main)
+};
+
+struct ReplayResult {
+  // The run as the replay left it: the game's status, or the replay's own
+  // (recording::STATUS_*, STATUS_NO_KEY_LEFT at the recording's end).
+  Result run;
+  recording::ReplaySource::Outcome outcome = recording::ReplaySource::Outcome::Playing;
+  // Why the replay stopped where it did, for the player; empty while it followed.
+  std::string message;
+  // The runner's status: run.status, or recording::STATUS_DIVERGED (with its
+  // message) when the game ended by itself where the recording goes on.
+  int status = 0;
+  std::vector<recording::RankedGame> rankings;  // the rankings the game reached, in order
+  bool last_entered = false;  // the last of them entered the ten best of KADRIX.SCR
+  bool resumed = false;       // the recording's game resumed a saved game
+};
+
+// Plays the recording again under the virtual clock: its input, its clock,
+// date and game arguments unless the options give them.
+ReplayResult replay(const recording::Recording& recording, const ReplayOptions& options);
 
 // The virtual clock of the run in progress, in milliseconds (machine_ms).
 int64_t now_ms();

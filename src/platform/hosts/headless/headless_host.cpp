@@ -1,5 +1,6 @@
-// The headless host: the machine's seam (host.h) with no real time, the
-// script as an input source, and the run that holds it all together.
+// The headless host: the machine's seam (host.h) with no real time, and the
+// run that holds it all together: the script (or another source), the
+// snapshots and the --until time.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -19,16 +20,6 @@ namespace {
 struct RunEnded {
   int status;
 };
-
-// True when the event puts at least one character in the typed queue.
-bool queues_character(const Event& event) {
-  if (event.verb == Event::Verb::Type) return !event.bytes.empty();
-  if (event.verb == Event::Verb::Down) {
-    return std::any_of(event.keys.begin(), event.keys.end(),
-                       [](int code) { return key_char(code) >= 0; });
-  }
-  return false;
-}
 
 // The run in progress: the machine's input source, which hands every turn
 // to the script (or the source the config names) after taking the
@@ -104,7 +95,7 @@ class Run : public InputSource {
 
  private:
   const Config& config_;
-  ScriptSource script_;
+  recording::ScriptSource script_;
   InputSource* inner_;
   std::vector<size_t> snap_order_;  // snaps by time, ties in the order given
   size_t next_snap_ = 0;            // first snap not yet taken
@@ -120,41 +111,6 @@ int last_month = default_config.month;
 int last_day = default_config.day;
 
 }  // namespace
-
-void ScriptSource::at_time(int64_t now_ms) {
-  // A long text goes in as the game takes keys; what comes after it waits.
-  if (pending_at_ < pending_.size()) {
-    pending_at_ += key_text_room(std::string_view(pending_).substr(pending_at_));
-  }
-  const std::vector<Event>& events = script_.events;
-  while (pending_at_ == pending_.size() && next_ < events.size() && events[next_].ms <= now_ms) {
-    const Event& event = events[next_++];
-    switch (event.verb) {
-      case Event::Verb::Down:
-        for (const int code : event.keys) key_press(code);
-        break;
-      case Event::Verb::Up:
-        for (const int code : event.keys) key_release(code);
-        break;
-      case Event::Verb::Repeat:
-        for (const int code : event.keys) key_repeat(code);
-        break;
-      case Event::Verb::Type:
-        pending_ = event.bytes;
-        pending_at_ = key_text_room(pending_);
-        break;
-    }
-  }
-}
-
-int64_t ScriptSource::next_typed(int64_t now_ms) {
-  if (pending_at_ < pending_.size()) return now_ms;
-  const std::vector<Event>& events = script_.events;
-  for (size_t i = next_; i < events.size(); ++i) {
-    if (queues_character(events[i])) return std::max(now_ms, events[i].ms);
-  }
-  return -1;
-}
 
 Result run(const Config& config, const std::function<int()>& body) {
   Run run(config);

@@ -28,9 +28,9 @@
 #include "platform/console.h"
 #include "platform/host.h"
 #include "platform/hosts/sdl/sdl_parts.h"
-#include "platform/journal.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/recording/journal.h"
 #include "platform/sjis.h"
 
 namespace {

@@ -33,6 +33,7 @@
 //   "MS on HZ", "MS off", "MS beep"   the tones heard, as the runner logs them
 //   "speed X"               the speed became X
 //   "end MS"                the recording played to MS, its last moment
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,7 +43,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -50,16 +50,16 @@
 
 #include "platform/font.h"
 #include "platform/gfx.h"
-#include "platform/hosts/headless/replay.h"
 #include "platform/hosts/sdl/sdl_parts.h"
-#include "platform/journal.h"
 #include "platform/machine.h"
+#include "platform/recording/journal.h"
+#include "platform/recording/recording.h"
 #include "platform/sjis.h"
 
 namespace {
 
-using headless::Entry;
-using headless::ReplaySource;
+using recording::Entry;
+using recording::ReplaySource;
 
 // The speeds, slowest first, and where 1 stands among them.
 constexpr double SPEEDS[] = {0.25, 0.5, 1, 2, 4, 8, 16};
@@ -81,7 +81,7 @@ struct WatchEnds {};
 struct Watch {
   bool loaded = false;
   std::string path;
-  headless::Recording recording;
+  recording::Recording recording;
   std::string name;  // "Ann 1036", or the file's name without a ranking
   int64_t length = 0;
   std::vector<int64_t> game_starts;
@@ -236,7 +236,8 @@ void draw_overlay(SDL_Renderer* renderer, const SDL_Rect& place) {
   SDL_SetRenderDrawColor(renderer, 255, 255, 136, 255);
   for (const int64_t start : watch.game_starts) {
     const int x = track.x + static_cast<int>(track.w * (static_cast<double>(start) / watch.length));
-    const SDL_Rect mark{x - scale / 2, track.y - 2 * scale, std::max(scale, 2), track.h + 4 * scale};
+    const SDL_Rect mark{x - scale / 2, track.y - 2 * scale, std::max(scale, 2),
+                        track.h + 4 * scale};
     SDL_RenderFillRect(renderer, &mark);
   }
   std::string text = clock_text(at) + " / " + clock_text(watch.length) + " " + speed_text();
@@ -270,8 +271,8 @@ void present(WaitClock::time_point now) {
        std::to_string(shown_moment(now)));
   if (watch.jumping) {
     watch.jumping = false;
-    const auto took =
-        std::chrono::duration_cast<std::chrono::microseconds>(watch.last_present - watch.jump_began);
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(watch.last_present -
+                                                                            watch.jump_began);
     note("jump " + std::to_string(watch.jump_from) + " " + std::to_string(shown_moment(now)) + " " +
          std::to_string(took.count()));
   }
@@ -517,7 +518,7 @@ void remove_scratch() {
 }
 
 // The name the window shows: the ranking the recording reached, or the file.
-std::string shown_name(const headless::Recording& recording, const std::string& path) {
+std::string shown_name(const recording::Recording& recording, const std::string& path) {
   if (recording.claim) {
     return sjis_to_utf8(recording.claim->name) + " " + std::to_string(recording.claim->score);
   }
@@ -536,7 +537,7 @@ bool watch_load(const char* path) {
     return false;
   }
   std::string error;
-  if (!headless::parse_recording(text.str(), watch.recording, error)) {
+  if (!recording::parse_recording(text.str(), watch.recording, error)) {
     std::fprintf(stderr, "KADRIX: recording %s: %s\n", path, error.c_str());
     return false;
   }
@@ -576,8 +577,8 @@ int watch_run(int (*game_main)(int, char**)) {
   watch.home = getcwd(here, sizeof here) != nullptr ? here : ".";
   screenshot_set_folder(watch.home);
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                        "/kadrix-watch-XXXXXX";
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kadrix-watch-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0) {
     std::fprintf(stderr, "KADRIX: no scratch folder for the watched game (%s): %s\n",
                  pattern.c_str(), std::strerror(errno));

@@ -14,7 +14,7 @@
 
 #include "platform/host.h"
 #include "platform/hosts/sdl/sdl_parts.h"
-#include "platform/journal.h"
+#include "platform/recording/journal.h"
 
 namespace {
 

@@ -6,6 +6,8 @@
 // supplies the other half of this host in web_host.js: the waits, the
 // picture, the sound and the storage. The program never returns to the
 // page: at its end it sleeps for good and the page says it has ended.
+#include "platform/hosts/web/web_host.h"
+
 #include <emscripten.h>
 
 #include <cstring>
@@ -15,14 +17,13 @@
 
 #include "platform/host.h"
 #include "platform/hosts/web/web_parts.h"
-#include "platform/journal.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "shell/shell.h"
+#include "platform/recording/journal.h"
 
-int main(int argc, char** argv) {
+char** web_host_begin(int argc, char** argv, int* game_argc) {
   // The page's own option, which the game never sees: its texts in English.
-  std::vector<char*> args;
+  static std::vector<char*> args;
   bool english = false;
   for (int i = 0; i < argc; ++i) {
     if (i > 0 && std::strcmp(argv[i], "--english") == 0) {
@@ -31,13 +32,16 @@ int main(int argc, char** argv) {
       args.push_back(argv[i]);
     }
   }
-  const int count = static_cast<int>(args.size());
+  *game_argc = static_cast<int>(args.size());
   args.push_back(nullptr);
   machine_set_language(english ? Language::English : Language::Japanese);
   // Every game is recorded beside the player's files, in the browser's
   // storage with them; the page's memory holds a journal of hours of play.
-  journal_record_games("KADRIX.REC", count, args.data(), size_t{2} << 20);
-  const int status = kadrix_main(count, args.data());
+  journal_record_games("KADRIX.REC", *game_argc, args.data(), size_t{2} << 20);
+  return args.data();
+}
+
+void web_host_end(int status) {
   journal_end("exit " + std::to_string(status));
   host_exit(status);
 }

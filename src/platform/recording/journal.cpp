@@ -1,14 +1,14 @@
 // The journal's entries: what the game read, written as lines into the arena.
-#include "platform/journal.h"
+#include "platform/recording/journal.h"
 
 #include <array>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/file.h"
-#include "platform/journal_parts.h"
 #include "platform/key_names.h"
 #include "platform/machine.h"
+#include "platform/recording/journal_parts.h"
 
 namespace journal {
 

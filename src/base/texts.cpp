@@ -1,8 +1,8 @@
-// The shell's console texts, written in UTF-8 and shown in Shift-JIS, each in
+// The game's console texts, written in UTF-8 and shown in Shift-JIS, each in
 // the game's Japanese and in the English a player may ask for instead. An
 // English text stands where its Japanese one does and takes no more cells of
 // the console than it: a full-width character takes two.
-#include "shell/texts.h"
+#include "base/texts.h"
 
 #include "platform/machine.h"
 #include "platform/sjis.h"

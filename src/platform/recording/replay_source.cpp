@@ -7,12 +7,12 @@
 #include <string>
 
 #include "platform/host.h"
-#include "platform/hosts/headless/replay.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/recording/recording.h"
 #include "platform/sjis.h"
 
-namespace headless {
+namespace recording {
 namespace {
 
 using Kind = Entry::Kind;
@@ -245,4 +245,4 @@ void ReplaySource::ranked(const JournalRanked& game) {
   }
 }
 
-}  // namespace headless
+}  // namespace recording

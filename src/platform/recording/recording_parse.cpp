@@ -2,9 +2,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/hosts/headless/replay.h"
+#include "platform/recording/recording.h"
 
-namespace headless {
+namespace recording {
 namespace {
 
 constexpr std::string_view MAGIC = "kadrix-recording";
@@ -392,4 +392,4 @@ bool parse_recording(std::string_view text, Recording& out, std::string& error) 
   return true;
 }
 
-}  // namespace headless
+}  // namespace recording

@@ -1,15 +1,17 @@
-// A recording played again: the journal the machine wrote (platform/journal.h)
-// read back, and the input source that gives the game every input at the
-// same call of the game as the run that was recorded, and watches that the
-// game reads what that run read.
+// A recording played again: the journal the machine wrote (journal.h) read
+// back, and the input source that gives the game every input at the same
+// call of the game as the run that was recorded, and watches that the game
+// reads what that run read.
 //
-//   headless::Recording recording;
-//   if (!headless::parse_recording(text, recording, error)) ...   // "line N: ..."
-//   headless::ReplaySource replay(recording, {});
-//   config.source = &replay;
+//   recording::Recording recording;
+//   if (!recording::parse_recording(text, recording, error)) ...   // "line N: ..."
+//   recording::ReplaySource replay(recording, {});
+//   machine_set_input(&replay);
 //   journal_set_observer(&replay);
-//   headless::run(config, ...);
+//   ... the game runs; where the replay stops it ends the run (host_exit)
 //   replay.outcome(), replay.message()
+//
+// The headless runner plays a recording to its end with headless::replay.
 //
 // A recording is the runner's script (`down`, `up`, `type`, and `repeat`,
 // with every key of the keyboard by name) and lines beginning with `#`: a
@@ -28,11 +30,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/hosts/headless/headless.h"
 #include "platform/input_source.h"
-#include "platform/journal.h"
+#include "platform/machine.h"
+#include "platform/recording/journal.h"
+#include "platform/recording/script.h"
 
-namespace headless {
+namespace recording {
 
 // A game at the ranking screen: the name in Shift-JIS, and the date as the
 // ranking shows it.
@@ -159,4 +162,4 @@ class ReplaySource : public InputSource, public JournalObserver {
   bool last_entered_ = false;
 };
 
-}  // namespace headless
+}  // namespace recording

@@ -1,5 +1,5 @@
 // The game state's shared rules: chain length, score, number text, cells.
-#include "shell/game_state.h"
+#include "base/game_state.h"
 
 #include <gtest/gtest.h>
 

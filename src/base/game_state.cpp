@@ -1,11 +1,10 @@
-#include "shell/game_state.h"
+#include "base/game_state.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/gfx.h"
-#include "round/checks.h"
 
 GameState game;
 
@@ -25,8 +24,6 @@ void game_state_reset() {
   game.frame_wait = DEFAULT_FRAME_WAIT;
   game.ranking_only = 0;
   std::memcpy(game.number_text, "12345", 6);
-  // The checks' memory of the rounds played belongs to the run as well.
-  if constexpr (CHECKS_BUILT) checks_reset();
 }
 
 void set_solid_fill(int colour) { gfx_set_fill(1, colour); }

@@ -1,4 +1,4 @@
-// The shell's own texts as the console shows them (Shift-JIS), and the
+// The game's own texts as the console shows them (Shift-JIS), and the
 // ASCII ones the graphics draw. The Japanese texts are written in UTF-8 in
 // texts.cpp and converted once, the first time each one is asked for. The
 // console texts come in the language the machine is set to

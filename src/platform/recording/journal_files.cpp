@@ -14,9 +14,9 @@
 #include <string>
 
 #include "platform/host.h"
-#include "platform/journal.h"
-#include "platform/journal_parts.h"
 #include "platform/machine.h"
+#include "platform/recording/journal.h"
+#include "platform/recording/journal_parts.h"
 #include "platform/sjis.h"
 
 namespace journal {

@@ -1,18 +1,16 @@
-// The input script of the headless host: one event a line, "MS VERB ARGS".
-//
-//   0 down SPACE        # held from 0 on, and it types 32
-//   80 up SPACE
-//   120 type ABC\r      # typed characters, escapes \r \n \e \s \\ \xHH
+// The script (script.h): its lines read, and played as an input source.
+#include "platform/recording/script.h"
+
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <string>
 
-#include "platform/hosts/headless/headless.h"
 #include "platform/key_names.h"
 #include "platform/keyboard.h"
 #include "platform/sjis.h"
 
-namespace headless {
+namespace recording {
 namespace {
 
 struct KeyName {
@@ -228,4 +226,53 @@ bool parse_script(std::string_view text, Script& out, std::string& error) {
   return true;
 }
 
-}  // namespace headless
+namespace {
+
+// True when the event puts at least one character in the typed queue.
+bool queues_character(const Event& event) {
+  if (event.verb == Event::Verb::Type) return !event.bytes.empty();
+  if (event.verb == Event::Verb::Down) {
+    return std::any_of(event.keys.begin(), event.keys.end(),
+                       [](int code) { return key_char(code) >= 0; });
+  }
+  return false;
+}
+
+}  // namespace
+
+void ScriptSource::at_time(int64_t now_ms) {
+  // A long text goes in as the game takes keys; what comes after it waits.
+  if (pending_at_ < pending_.size()) {
+    pending_at_ += key_text_room(std::string_view(pending_).substr(pending_at_));
+  }
+  const std::vector<Event>& events = script_.events;
+  while (pending_at_ == pending_.size() && next_ < events.size() && events[next_].ms <= now_ms) {
+    const Event& event = events[next_++];
+    switch (event.verb) {
+      case Event::Verb::Down:
+        for (const int code : event.keys) key_press(code);
+        break;
+      case Event::Verb::Up:
+        for (const int code : event.keys) key_release(code);
+        break;
+      case Event::Verb::Repeat:
+        for (const int code : event.keys) key_repeat(code);
+        break;
+      case Event::Verb::Type:
+        pending_ = event.bytes;
+        pending_at_ = key_text_room(pending_);
+        break;
+    }
+  }
+}
+
+int64_t ScriptSource::next_typed(int64_t now_ms) {
+  if (pending_at_ < pending_.size()) return now_ms;
+  const std::vector<Event>& events = script_.events;
+  for (size_t i = next_; i < events.size(); ++i) {
+    if (queues_character(events[i])) return std::max(now_ms, events[i].ms);
+  }
+  return -1;
+}
+
+}  // namespace recording

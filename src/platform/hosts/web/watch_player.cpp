@@ -28,8 +28,8 @@
 #include "platform/compose.h"
 #include "platform/gfx.h"
 #include "platform/hosts/headless/headless.h"
-#include "platform/hosts/headless/replay.h"
-#include "platform/journal.h"
+#include "platform/recording/journal.h"
+#include "platform/recording/recording.h"
 #include "platform/machine.h"
 #include "platform/sjis.h"
 #include "shell/shell.h"
@@ -41,7 +41,7 @@ struct Tone {
   int hz;  // 0 silence, -1 the console's beep
 };
 
-headless::Recording recording;
+recording::Recording watched;
 bool opened = false;
 std::string message;
 std::string name;
@@ -61,23 +61,13 @@ Tone read_tone(const std::string& line) {
   return tone;
 }
 
-// Runs the game from the recording's start to `until` (or to the end).
-headless::Result run_to(headless::ReplaySource& replay, std::optional<int64_t> until) {
-  headless::Config config;
-  config.source = &replay;
-  config.until_ms = until;
-  config.language = recording.language;
-  config.keep_tones = true;
-  journal_set_observer(&replay);
-  std::vector<std::string> words{"kadrix"};
-  words.insert(words.end(), recording.arguments.begin(), recording.arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const headless::Result result = headless::run(
-      config, [&] { return kadrix_main(static_cast<int>(words.size()), argv.data()); });
-  journal_set_observer(nullptr);
-  return result;
+// Runs the game from the recording's start to `until` (or to its end), as
+// the runner's --replay does.
+headless::ReplayResult run_to(std::optional<int64_t> until) {
+  headless::ReplayOptions options;
+  options.config.until_ms = until;
+  options.entry = kadrix_main;
+  return headless::replay(watched, options);
 }
 
 }  // namespace
@@ -86,20 +76,20 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int watch_open(const char* text, int size) {
   opened = false;
-  recording = headless::Recording{};
+  watched = recording::Recording{};
   message.clear();
-  if (!headless::parse_recording(std::string_view(text, static_cast<size_t>(size)), recording,
+  if (!recording::parse_recording(std::string_view(text, static_cast<size_t>(size)), watched,
                                  message)) {
     return 0;
   }
   length = 0;
   game_starts.clear();
-  for (const headless::Entry& entry : recording.entries) {
+  for (const recording::Entry& entry : watched.entries) {
     length = std::max(length, static_cast<double>(entry.ms));
-    if (entry.kind == headless::Entry::Kind::Game) game_starts.push_back(entry.ms);
+    if (entry.kind == recording::Entry::Kind::Game) game_starts.push_back(entry.ms);
   }
-  name = recording.claim
-             ? sjis_to_utf8(recording.claim->name) + " " + std::to_string(recording.claim->score)
+  name = watched.claim
+             ? sjis_to_utf8(watched.claim->name) + " " + std::to_string(watched.claim->score)
              : "";
   opened = true;
   return 1;
@@ -136,24 +126,13 @@ EMSCRIPTEN_KEEPALIVE double watch_game_start(int i) { return game_starts[static_
 
 EMSCRIPTEN_KEEPALIVE double watch_seek(double ms, double heard_from) {
   if (!opened) return 0;
-  std::optional<headless::ReplaySource> replay(std::in_place, recording,
-                                               headless::ReplaySource::Options{});
-  headless::Result result = run_to(*replay, static_cast<int64_t>(ms));
-  ended = result.status != headless::STATUS_UNTIL_REACHED;
-  if (ended) {
-    // The end as the runner finds it, which a stop asked for on the way
-    // could place earlier.
-    replay.emplace(recording, headless::ReplaySource::Options{});
-    result = run_to(*replay, std::nullopt);
-  }
-  message.clear();
-  using Outcome = headless::ReplaySource::Outcome;
-  if (replay->outcome() == Outcome::Diverged || replay->outcome() == Outcome::Short) {
-    message = replay->message();
-  } else if (ended && replay->outcome() == Outcome::Playing && replay->entries_left() != 0) {
-    message = "divergence at " + std::to_string(result.end_ms) + ": the game ends with status " +
-              std::to_string(result.status) + " where the recording goes on";
-  }
+  headless::ReplayResult replayed = run_to(static_cast<int64_t>(ms));
+  ended = replayed.run.status != headless::STATUS_UNTIL_REACHED;
+  // The end as the runner finds it, which a stop asked for on the way could
+  // place earlier.
+  if (ended) replayed = run_to(std::nullopt);
+  const headless::Result& result = replayed.run;
+  message = replayed.message;
   tones.clear();
   for (const std::string& line : result.tones) {
     const Tone tone = read_tone(line);

@@ -58,6 +58,25 @@ bool draining = false;
 
 bool valid(int code) { return code >= 0 && code < static_cast<int>(CODES); }
 
+// The physical keys down now and the PC-98 key each holds.
+struct Holder {
+  bool on = false;
+  KeySource source = KeySource::Keyboard;
+  int physical = 0;
+  int code = 0;
+};
+std::array<Holder, KEY_HOLDERS> holders{};
+
+// The holder of that physical key, or (`on` false) a free place; nullptr
+// when there is none.
+Holder* holder_of(KeySource source, int physical, bool on = true) {
+  for (Holder& held : holders) {
+    if (!on && !held.on) return &held;
+    if (on && held.on && held.source == source && held.physical == physical) return &held;
+  }
+  return nullptr;
+}
+
 // The letter of a letter key, for CTRL's control characters; 0 for others.
 char letter_of(int code) {
   constexpr std::string_view ROW_Q = "qwertyuiop";
@@ -210,8 +229,7 @@ int key_get() {
     } else if (is(&Group::unsensed, typed.code)) {
       // A tap that answered is no tap of play.
       set(&Group::unsensed, typed.code, false);
-      set(&Group::release_pending, typed.code,
-          typed.code == KEY_STOP && !stop_hold_over());
+      set(&Group::release_pending, typed.code, typed.code == KEY_STOP && !stop_hold_over());
     }
   }
   draining = false;
@@ -282,7 +300,44 @@ void key_release(int code) {
 void key_taps_over() { drop_taps(); }
 
 void key_release_all() {
+  holders.fill(Holder{});
   for (int code = 0; code < static_cast<int>(CODES); ++code) key_release(code);
+}
+
+void key_holder_down(KeySource source, int physical, int code) {
+  if (!valid(code)) return;
+  if (Holder* held = holder_of(source, physical)) {
+    key_repeat(held->code);
+    return;
+  }
+  const bool held_already = key_holder_holds(code);
+  if (Holder* free = holder_of(source, -1, false)) *free = {true, source, physical, code};
+  if (held_already) {
+    key_repeat(code);
+  } else {
+    key_press(code);
+  }
+}
+
+void key_holder_up(KeySource source, int physical) {
+  Holder* held = holder_of(source, physical);
+  if (held == nullptr) return;
+  const int code = held->code;
+  *held = Holder{};
+  if (!key_holder_holds(code)) key_release(code);
+}
+
+void key_holders_release(KeySource source) {
+  for (Holder& held : holders) {
+    if (held.on && held.source == source) key_holder_up(source, held.physical);
+  }
+}
+
+bool key_holder_holds(int code) {
+  for (const Holder& held : holders) {
+    if (held.on && held.code == code) return true;
+  }
+  return false;
 }
 
 size_t key_text_room(std::string_view sjis) {
@@ -317,6 +372,7 @@ bool key_is_down(int code) { return valid(code) && is(&Group::down, code); }
 
 void key_reset() {
   groups.fill(Group{});
+  holders.fill(Holder{});
   presses.fill(0);
   stop_pressed_at = 0;
   queue_head = 0;

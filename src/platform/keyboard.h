@@ -116,8 +116,26 @@ void key_press(int code);
 void key_repeat(int code);
 // A physical key came up.
 void key_release(int code);
-// Every key up at once (the window lost the keyboard).
+// Every key up at once (the window lost the keyboard); every holder forgotten.
 void key_release_all();
+
+// Physical keys, as a host reports them: a key of the keyboard, a gamepad's
+// button or stick direction, each by its own number in its source, held
+// down for the PC-98 key `code`. Two physical keys may hold one PC-98 key
+// (both SHIFT keys, a key bound in the settings, a pad's button): it goes
+// down with the first holder and up with the last, and another holder's
+// press is a repeat, as the machine's own keyboard had them.
+enum class KeySource : uint8_t { Keyboard, Gamepad };
+// The physical key went down; down already, it repeats.
+void key_holder_down(KeySource source, int physical, int code);
+// The physical key came up (nothing when it was not down).
+void key_holder_up(KeySource source, int physical);
+// Every physical key of the source comes up (a pad pulled out).
+void key_holders_release(KeySource source);
+// True while a physical key holds the PC-98 key.
+bool key_holder_holds(int code);
+// Physical keys held at once at most; a press beyond them is not held.
+constexpr size_t KEY_HOLDERS = 32;
 // Text a host reports, in Shift-JIS: the characters of layout keys, or an
 // input method's result. Bytes that find the queue full are dropped.
 void key_text(std::string_view sjis);

@@ -206,3 +206,96 @@ TEST_F(Keyboard, KeysOutsideTheMatrixAreIgnored) {
 }
 
 }  // namespace
+
+// Physical keys that hold one PC-98 key: it goes down with the first and up
+// with the last, whichever source each comes from. Each step is a physical
+// key going down or up; after it the PC-98 key is down or not, and what the
+// step typed: a press types RETURN, a second holder's press is a repeat of a
+// key held over the test's flush, which types nothing.
+TEST(KeyboardHolders, AKeyHeldByTwoPhysicalKeysGoesUpWithTheLast) {
+  struct Step {
+    bool down;
+    KeySource source;
+    int physical;
+    bool held_after;
+    const char* typed;  // what the step typed
+  };
+  constexpr KeySource KB = KeySource::Keyboard;
+  constexpr KeySource PAD = KeySource::Gamepad;
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"both SHIFT-like keys of the keyboard",
+       {{true, KB, 1, true, "\r"},
+        {true, KB, 2, true, ""},
+        {false, KB, 1, true, ""},
+        {false, KB, 2, false, ""}}},
+      {"a key of the keyboard and a pad's button",
+       {{true, KB, 1, true, "\r"},
+        {true, PAD, 1, true, ""},
+        {false, KB, 1, true, ""},
+        {false, PAD, 1, false, ""}}},
+      {"the pad's button first, the keyboard's up last",
+       {{true, PAD, 7, true, "\r"},
+        {true, KB, 7, true, ""},
+        {false, PAD, 7, true, ""},
+        {false, KB, 7, false, ""}}},
+      {"one physical key down twice is a repeat and one release",
+       {{true, KB, 3, true, "\r"}, {true, KB, 3, true, ""}, {false, KB, 3, false, ""}}},
+      {"a key that is not down lets nothing go",
+       {{true, KB, 1, true, "\r"},
+        {false, KB, 2, true, ""},
+        {false, PAD, 1, true, ""},
+        {false, KB, 1, false, ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    machine_reset();
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      SCOPED_TRACE(i);
+      const Step& step = c.steps[i];
+      if (step.down) {
+        key_holder_down(step.source, step.physical, KEY_RETURN);
+      } else {
+        key_holder_up(step.source, step.physical);
+      }
+      EXPECT_EQ(key_is_down(KEY_RETURN), step.held_after);
+      EXPECT_EQ(key_holder_holds(KEY_RETURN), step.held_after);
+      EXPECT_EQ(drain(), step.typed);
+    }
+  }
+  machine_reset();
+}
+
+TEST(KeyboardHolders, APadPulledOutOrTheKeyboardLostLetsItsKeysGo) {
+  machine_reset();
+  key_holder_down(KeySource::Keyboard, 1, KEY_UP);
+  key_holder_down(KeySource::Gamepad, 1, KEY_UP);
+  key_holder_down(KeySource::Gamepad, 2, KEY_LEFT);
+  key_holders_release(KeySource::Gamepad);
+  EXPECT_TRUE(key_is_down(KEY_UP)) << "the keyboard still holds it";
+  EXPECT_FALSE(key_is_down(KEY_LEFT));
+  key_holder_down(KeySource::Gamepad, 2, KEY_LEFT);
+  key_release_all();
+  EXPECT_FALSE(key_is_down(KEY_UP));
+  EXPECT_FALSE(key_holder_holds(KEY_UP));
+  EXPECT_FALSE(key_holder_holds(KEY_LEFT));
+  // The holders are forgotten: the next press is a press, not a repeat of one.
+  drain();
+  key_holder_down(KeySource::Keyboard, 1, KEY_UP);
+  EXPECT_TRUE(key_is_down(KEY_UP));
+  EXPECT_EQ(drain(), "\x1e");
+  machine_reset();
+}
+
+TEST(KeyboardHolders, MoreHoldersThanTheKeyboardKeepsStillPressTheKey) {
+  machine_reset();
+  for (int i = 0; i < static_cast<int>(KEY_HOLDERS); ++i) {
+    key_holder_down(KeySource::Keyboard, i, KEY_SPACE);
+  }
+  key_holder_down(KeySource::Keyboard, 1000, KEY_RETURN);
+  EXPECT_TRUE(key_is_down(KEY_RETURN));
+  machine_reset();
+}

@@ -288,11 +288,15 @@ class BadInput(ServerCase):
                 s = socket.create_connection(("127.0.0.1", self.server.port), timeout=5)
                 s.sendall(b"GET /api/day HTTP/1.1\r\nHo")
                 slow.append(s)
-            started = time.monotonic()
             status, _, entry = self.server.send(GAMES["plain"][2])
             self.assertEqual(status, 201, entry)
             self.assertServing()
-            self.assertLess(time.monotonic() - started, 2)
+            # The send was served while the slow ones still held their
+            # connections: the last of them has not been closed yet.
+            slow[-1].setblocking(False)
+            with self.assertRaises(BlockingIOError):
+                slow[-1].recv(1)
+            slow[-1].setblocking(True)
             # Every one of them is closed at its deadline.
             time.sleep(2.5)
             closed = 0

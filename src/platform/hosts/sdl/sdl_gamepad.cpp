@@ -4,11 +4,11 @@
 // may give the game keys other buttons, and the right stick or none.
 //
 // A button or a stick direction is a physical key like any other: it goes
-// down and up through key_press and key_release, so the machine's rules
-// hold for it (a press types its key's character, a tap is sensed once, a
-// key held through a question types nothing more). Where a key of the
-// keyboard or another pad already holds the same PC-98 key, the press is a
-// repeat and the release waits for the last one up.
+// down and up through the keyboard's holders (platform/keyboard.h), so the
+// machine's rules hold for it (a press types its key's character, a tap is
+// sensed once, a key held through a question types nothing more, and where
+// a key of the keyboard or another pad already holds the same PC-98 key the
+// press is a repeat and the release waits for the last one up).
 //
 // Pads may come and go while the game runs; a pad pulled out lets go of
 // every key it held.
@@ -47,33 +47,28 @@ Pad* pad_of(SDL_JoystickID id) {
   return nullptr;
 }
 
-// The key goes down for one more physical source.
-void source_down(int code) {
-  if (keyboard_holds(code) || gamepad_holds(code)) {
-    key_repeat(code);
-  } else {
-    key_press(code);
-  }
+// A button's or a stick direction's number among the physical keys of the
+// gamepads (platform/keyboard.h): 64 to a pad.
+int physical_key(const Pad& pad, int button) {
+  return static_cast<int>(&pad - pads.data()) * 64 + button;
 }
-
-// The key goes up for a source that no longer holds it.
-void source_up(int code) {
-  if (!keyboard_holds(code) && !gamepad_holds(code)) key_release(code);
+int stick_physical_key(const Pad& pad, bool vertical, int direction) {
+  return physical_key(pad,
+                      SDL_CONTROLLER_BUTTON_MAX + (vertical ? 2 : 0) + (direction > 0 ? 1 : 0));
 }
 
 void button_down(Pad& pad, int button) {
   if (button < 0 || button >= SDL_CONTROLLER_BUTTON_MAX || pad.held[button] >= 0) return;
   const int code = pad_button_key(button);
   if (code < 0) return;
-  source_down(code);
   pad.held[button] = static_cast<int16_t>(code);
+  key_holder_down(KeySource::Gamepad, physical_key(pad, button), code);
 }
 
 void button_up(Pad& pad, int button) {
   if (button < 0 || button >= SDL_CONTROLLER_BUTTON_MAX || pad.held[button] < 0) return;
-  const int code = pad.held[button];
   pad.held[button] = -1;
-  source_up(code);
+  key_holder_up(KeySource::Gamepad, physical_key(pad, button));
 }
 
 int stick_key(bool vertical, int direction) {
@@ -83,16 +78,18 @@ int stick_key(bool vertical, int direction) {
 
 // One axis of the stick moved to `value` (-32768 to 32767; up and left are
 // negative): its direction changes only past the thresholds.
-void stick_moved(int* direction, bool vertical, int value) {
+void stick_moved(const Pad& pad, int* direction, bool vertical, int value) {
   int next = *direction;
   if (next != 0 && value * next < STICK_RELEASE) next = 0;
   if (next == 0 && std::abs(value) >= STICK_PRESS) next = value < 0 ? -1 : 1;
   if (next == *direction) return;
   const int before = *direction;
-  *direction = 0;
-  if (before != 0) source_up(stick_key(vertical, before));
-  if (next != 0) source_down(stick_key(vertical, next));
   *direction = next;
+  if (before != 0) key_holder_up(KeySource::Gamepad, stick_physical_key(pad, vertical, before));
+  if (next != 0) {
+    key_holder_down(KeySource::Gamepad, stick_physical_key(pad, vertical, next),
+                    stick_key(vertical, next));
+  }
 }
 
 void axis_moved(Pad& pad, int axis, int value) {
@@ -100,17 +97,17 @@ void axis_moved(Pad& pad, int axis, int value) {
   if (stick == PadStick::Off) return;
   const bool left = stick == PadStick::Left;
   if (axis == (left ? SDL_CONTROLLER_AXIS_LEFTX : SDL_CONTROLLER_AXIS_RIGHTX)) {
-    stick_moved(&pad.stick_x, false, value);
+    stick_moved(pad, &pad.stick_x, false, value);
   } else if (axis == (left ? SDL_CONTROLLER_AXIS_LEFTY : SDL_CONTROLLER_AXIS_RIGHTY)) {
-    stick_moved(&pad.stick_y, true, value);
+    stick_moved(pad, &pad.stick_y, true, value);
   }
 }
 
 // Lets go of every key the pad holds.
 void release_pad(Pad& pad) {
   for (int button = 0; button < SDL_CONTROLLER_BUTTON_MAX; ++button) button_up(pad, button);
-  stick_moved(&pad.stick_x, false, 0);
-  stick_moved(&pad.stick_y, true, 0);
+  stick_moved(pad, &pad.stick_x, false, 0);
+  stick_moved(pad, &pad.stick_y, true, 0);
 }
 
 void plugged_in(int device_index) {
@@ -178,18 +175,6 @@ bool gamepad_event(const SDL_Event& event) {
     default:
       return false;
   }
-}
-
-bool gamepad_holds(int code) {
-  for (const Pad& pad : pads) {
-    if (pad.controller == nullptr) continue;
-    for (const int16_t held : pad.held) {
-      if (held == code) return true;
-    }
-    if (pad.stick_x != 0 && stick_key(false, pad.stick_x) == code) return true;
-    if (pad.stick_y != 0 && stick_key(true, pad.stick_y) == code) return true;
-  }
-  return false;
 }
 
 void gamepad_forget_held() {

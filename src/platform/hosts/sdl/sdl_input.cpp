@@ -157,20 +157,6 @@ void focus_gained() {
   held_keys_focus_gained();
 }
 
-// True while another physical key of the same PC-98 key is still down (both
-// SHIFT keys, both RETURN keys, Pause and F12, keys bound in kadrix.ini, a
-// gamepad's button).
-bool other_key_down(SDL_Scancode scancode, int code) {
-  if (gamepad_holds(code)) return true;
-  for (int other = 0; other < SDL_NUM_SCANCODES; ++other) {
-    if (other != scancode && scancode_down[other] &&
-        input_key_code(static_cast<SDL_Scancode>(other)) == code) {
-      return true;
-    }
-  }
-  return false;
-}
-
 void handle_key_down(const SDL_KeyboardEvent& event) {
   const SDL_Keysym& key = event.keysym;
   if (event.repeat == 0 && !scancode_down[key.scancode] && !held_into_window[key.scancode] &&
@@ -184,12 +170,11 @@ void handle_key_down(const SDL_KeyboardEvent& event) {
   if (event.repeat != 0) {
     key_repeat(code);
   } else if (!scancode_down[key.scancode]) {
+    // Both SHIFT keys, both RETURN keys, Pause and F12 and the keys bound in
+    // kadrix.ini may hold one PC-98 key, with a gamepad's button: the
+    // keyboard counts them.
     scancode_down[key.scancode] = true;
-    if (other_key_down(key.scancode, code)) {
-      key_repeat(code);
-    } else {
-      key_press(code);
-    }
+    key_holder_down(KeySource::Keyboard, key.scancode, code);
   }
 }
 
@@ -198,8 +183,7 @@ void handle_key_up(const SDL_KeyboardEvent& event) {
   held_into_window[scancode] = false;
   if (!scancode_down[scancode]) return;
   scancode_down[scancode] = false;
-  const int code = input_key_code(scancode);
-  if (code >= 0 && !other_key_down(scancode, code)) key_release(code);
+  key_holder_up(KeySource::Keyboard, scancode);
 }
 
 void handle_window(const SDL_WindowEvent& event) {
@@ -260,15 +244,6 @@ int input_key_code(SDL_Scancode scancode) {
     if (binding.scancode == scancode) return binding.code;
   }
   return -1;
-}
-
-bool keyboard_holds(int code) {
-  for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
-    if (scancode_down[scancode] && input_key_code(static_cast<SDL_Scancode>(scancode)) == code) {
-      return true;
-    }
-  }
-  return false;
 }
 
 void input_open() {

@@ -137,8 +137,6 @@ void gamepad_close();
 // Takes a game controller's event (plugged in, pulled out, a button, the
 // stick): true when the event was one.
 bool gamepad_event(const SDL_Event& event);
-// True while a button or the stick of a gamepad holds the PC-98 key.
-bool gamepad_holds(int code);
 // Every gamepad's keys up, as the machine's were (the window lost the focus).
 void gamepad_forget_held();
 // The test gamepad (sdl_virtual_gamepad.cpp): with KADRIX_VIRTUAL_GAMEPAD
@@ -170,8 +168,6 @@ void input_open();
 void input_pump();
 // The PC-98 key of a physical key, or -1 for keys the machine does not have.
 int input_key_code(SDL_Scancode scancode);
-// True while a physical key of the keyboard holds the PC-98 key.
-bool keyboard_holds(int code);
 
 // --- the terminal, where there is no display (sdl_host.cpp) -------------
 // Queues what the player types on the terminal: a typed line while the game

@@ -350,16 +350,16 @@ mergeInto(LibraryManager.library, {
       ShiftLeft: 0x70, ShiftRight: 0x70, CapsLock: 0x71, AltLeft: 0x73, AltRight: 0x73,
       ControlLeft: 0x74, ControlRight: 0x74
     },
-    // The physical keys down now, by event.code: two keys of one PC-98 key
-    // (both Shifts, both Enters, Pause and End) make one press.
+    // The physical keys down now, by event.code. Two keys of one PC-98 key
+    // (both Shifts, both Enters, Pause and End) make one press: the machine
+    // counts them by the numbers the page gives them here.
     down: {},
+    physical: {},
+    physicalCount: 0,
 
-    // True while another physical key of the same PC-98 key is down.
-    otherKeyDown: function(name, code) {
-      for (var other in WebHost.down) {
-        if (other !== name && WebHost.KEY_CODES[other] === code) return true;
-      }
-      return false;
+    physicalKey: function(name) {
+      if (WebHost.physical[name] === undefined) WebHost.physical[name] = WebHost.physicalCount++;
+      return WebHost.physical[name];
     },
 
     // One character of text (one code point, perhaps two UTF-16 units).
@@ -380,12 +380,12 @@ mergeInto(LibraryManager.library, {
       if (WebHost.ended || event.isComposing) return false;
       var code = WebHost.KEY_CODES[event.code];
       if (code !== undefined) {
+        var physical = WebHost.physicalKey(event.code);
         if (event.repeat || WebHost.down[event.code]) {
-          _web_key_down(code, 1);
+          _web_key_down(physical, code, 1);
         } else {
-          var again = WebHost.otherKeyDown(event.code, code);
           WebHost.down[event.code] = true;
-          _web_key_down(code, again ? 1 : 0);
+          _web_key_down(physical, code, 0);
         }
       }
       var browsers = WebHost.browsersPress(event);
@@ -399,7 +399,7 @@ mergeInto(LibraryManager.library, {
       var code = WebHost.KEY_CODES[event.code];
       if (WebHost.ended || code === undefined || !WebHost.down[event.code]) return false;
       delete WebHost.down[event.code];
-      if (!WebHost.otherKeyDown(event.code, code)) _web_key_up(code);
+      _web_key_up(WebHost.physicalKey(event.code));
       return true;
     },
 

@@ -35,15 +35,17 @@ std::string utf8_of(int cp) {
 
 }  // namespace
 
-extern "C" EMSCRIPTEN_KEEPALIVE void web_key_down(int code, int repeat) {
+extern "C" EMSCRIPTEN_KEEPALIVE void web_key_down(int physical, int code, int repeat) {
   if (repeat != 0) {
     key_repeat(code);
   } else {
-    key_press(code);
+    key_holder_down(KeySource::Keyboard, physical, code);
   }
 }
 
-extern "C" EMSCRIPTEN_KEEPALIVE void web_key_up(int code) { key_release(code); }
+extern "C" EMSCRIPTEN_KEEPALIVE void web_key_up(int physical) {
+  key_holder_up(KeySource::Keyboard, physical);
+}
 
 extern "C" EMSCRIPTEN_KEEPALIVE void web_text(int code_point) {
   if (code_point < 0x20 || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point < 0xE000)) {

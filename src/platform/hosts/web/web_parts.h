@@ -28,10 +28,11 @@ void web_save_file(const char* name);
 void web_terminal(int stream, const char* utf8, int length);
 
 // --- called by the page (web_input.cpp, web_video.cpp) --------------------
-// A physical key went down (repeat 0) or the keyboard repeats it (repeat 1),
-// by its PC-98 key code.
-void web_key_down(int code, int repeat);
-void web_key_up(int code);
+// A physical key (the page's number for it) went down (repeat 0) or the
+// keyboard repeats it (repeat 1), for its PC-98 key code; the machine counts
+// the physical keys that hold one PC-98 key (platform/keyboard.h).
+void web_key_down(int physical, int code, int repeat);
+void web_key_up(int physical);
 // One character of text typed right after its key's press (a Unicode code
 // point).
 void web_text(int code_point);

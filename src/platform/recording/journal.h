@@ -7,24 +7,8 @@
 // typed character taken), the clock and the date, and the key reads that
 // waited for the player. Time stamps are the machine's own (machine_ms).
 // The journal is the runner's script with a header and `#` lines the replay
-// reads (the README's Recordings and headless runner sections say what each
-// line means):
-//
-//   # kadrix-recording 1
-//   # game 1
-//   # args Bob
-//   # clock 1766224500
-//   # date 2026-12-20
-//   # language en          <- only for a run with the texts in English
-//   # 0 clock 1766224500
-//   # 0 read               <- the game waited for a key at 0; what follows came then
-//   0 down SPACE
-//   # 0 got 20
-//   1260 down LEFT
-//   # 1260 sense 7 08
-//   # 40565 file KADRIX.SCR missing
-//   # 40565 wrote KADRIX.SCR 1
-//   # 40565 ranking Bob 3 1 26/12/20
+// reads; docs/recordings.md is where the format is written down, line by
+// line.
 //
 // A host turns recording on once, before the game starts:
 //

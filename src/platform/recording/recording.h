@@ -13,16 +13,8 @@
 //
 // The headless runner plays a recording to its end with headless::replay.
 //
-// A recording is the runner's script (`down`, `up`, `type`, and `repeat`,
-// with every key of the keyboard by name) and lines beginning with `#`: a
-// header (`# kadrix-recording 1`, `# game N`, `# args ...`, `# clock S`,
-// `# date YYYY-MM-DD`, `# language en|ja` (none: ja), `# ranking NAME SCORE
-// LEVEL DATE`) and, stamped with
-// the machine's time, what the game read (`# MS read`, `# MS sense G BITS`,
-// `# MS shift B`, `# MS hit B`, `# MS got CHAR [xN]`, `# MS clock S`,
-// `# MS date YYYY-MM-DD`, `# MS file NAME STATUS [BYTES]`, `# MS wrote NAME
-// 0|1`, `# MS game N`, `# MS ranking ...`, `# MS end HOW`).
-// Every other `#` line is a comment.
+// A recording is the runner's script (script.h) with a header and `#` lines
+// that say what the game read; docs/recordings.md writes the format down.
 #pragma once
 #include <cstdint>
 #include <optional>

@@ -113,8 +113,11 @@ test('a game played to the ranking is sent at the player\'s click and its place 
   assert.match(await row.innerText(), new RegExp(`^1\\s+TARO\\s+${entry.score}\\s`));
   const watch = await row.locator('a', { hasText: 'watch' }).getAttribute('href');
   assert.equal(watch, entry.watch);
+  // The link plays the kept recording on the page (watch.js).
   await page.goto(base + watch);
-  await page.waitForFunction(() => window.kadrix && window.kadrix.host.firstPictureAt > 0);
+  await page.waitForFunction(() => window.kadrixWatch && window.kadrixWatch.shown() >= 0);
+  await page.waitForFunction(
+    (score) => document.title.startsWith(`KADRIX - watching TARO ${score} - `), entry.score);
   total = (await (await fetch(`${base}/api/boards/all`)).json()).total;
   assert.equal(total, 1);
 });

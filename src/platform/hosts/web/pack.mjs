@@ -38,7 +38,8 @@ for (const name of names.filter((n) => n !== 'sw.js')) {
 }
 const version = digest.digest('hex').slice(0, 16);
 if (names.includes('sw.js')) {
-  const kept = ['./', ...names.filter((n) => n !== 'sw.js')].map((n) => JSON.stringify(n.startsWith('.') ? n : `./${n}`));
+  // The recording player is fetched only when a recording is watched.
+  const kept = ['./', ...names.filter((n) => n !== 'sw.js' && !n.startsWith('kadrix-watch.'))].map((n) => JSON.stringify(n.startsWith('.') ? n : `./${n}`));
   const worker = readFileSync(join(folder, 'sw.js'), 'utf8')
     .replace("'@VERSION@'", JSON.stringify(version))
     .replace("['@FILES@']", `[${kept.join(', ')}]`);

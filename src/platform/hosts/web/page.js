@@ -340,6 +340,8 @@
       '(sandbox="allow-scripts allow-same-origin").');
     return;
   }
+  // A recording to watch takes the canvas instead of the game (watch.js).
+  if (window.KadrixWatch && window.KadrixWatch.claims(canvas, say, drawView)) return;
   say(touch.shown
     ? 'Tap a button or the screen: the sound starts with it.'
     : 'Press a key or click the screen: the sound starts with it.');

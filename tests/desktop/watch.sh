@@ -4,7 +4,8 @@
 # jump back and by a frame step is kadrix-headless --snap of that moment,
 # pixel for pixel; a pause holds the picture; the speed changes the pace; the
 # tones heard at 1 times are the runner's --tones; the player's folder is
-# left as it was. A damaged recording plays to its last good moment and
+# left as it was; the end of a recording is the runner's end picture, and a
+# bot's game recorded by the runner is watched as any other. A damaged recording plays to its last good moment and
 # says what the runner says of it, and a file that is no recording opens no
 # window.
 # Usage: watch.sh PATH_OF_KADRIX (kadrix-headless is beside it)
@@ -176,6 +177,23 @@ differ=$(compare -metric AE "$work/english-picture.png" "$work/runner/english-en
 xdotool key Escape
 expect_exit 0 10 "ESC while watching the English recording"
 
+# --- the bot's game, recorded by the runner, is watched as any other --------------
+(cd "$work/runner" && "$headless" --bot 3 --until 60000 --record "$work/bot.rec" >/dev/null 2>&1)
+start_watching "$work/bot.rec"
+xdotool key space
+wait_for_note '^paused ' >/dev/null
+jumps=$(grep -c '^jump ' "$log")
+xdotool key shift+Right
+wait_for_note '^jump ' $((jumps + 1)) >/dev/null
+bot_at=$(last_shown)
+[ "$bot_at" -gt 50000 ] || fail "a minute on in the bot's game went to $bot_at"
+xdotool key Left
+bot_back=$(wait_for_note '^jump ' $((jumps + 2)) | cut -d' ' -f3)
+[ "$bot_back" -eq $((bot_at - 10000)) ] || fail "10 s back from $bot_at in the bot's game went to $bot_back"
+window_is_snapshot "$bot_back" "the bot's game at" "$work/bot.rec"
+xdotool key Escape
+expect_exit 0 10 "ESC while watching the bot"
+
 # --- damaged recordings ---------------------------------------------------------
 lines=$(wc -l <"$golden")
 head -n $((lines / 2)) "$golden" >"$work/cut.rec"
@@ -208,4 +226,4 @@ grep -q "^KADRIX: recording $work/junk.rec: " "$work/out" || fail "a file that i
 "$game" --watch "$work/missing.rec" >"$work/out" 2>&1
 [ $? -eq 2 ] && grep -q "^KADRIX: cannot read the recording $work/missing.rec: No such file" "$work/out" ||
   fail "a missing recording was not said"
-echo "PASS: the watched window at $played (played), $ahead (forward), $back (back), $frame (a frame) is the runner's snapshot; a pause holds; 1x ran at $one, 4x at $four; $heard tones heard as the runner's; the English end as the runner ends it; damaged recordings said as the runner says"
+echo "PASS: the watched window at $played (played), $ahead (forward), $back (back), $frame (a frame) is the runner's snapshot; a pause holds; 1x ran at $one, 4x at $four; $heard tones heard as the runner's; the English end as the runner ends it; the bot's game at $bot_back; damaged recordings said as the runner says"

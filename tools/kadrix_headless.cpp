@@ -123,22 +123,6 @@ bool parse_integer(const std::string& text, bool allow_sign, int64_t& value) {
   return true;
 }
 
-// YYYY-MM-DD naming a real day of the Gregorian calendar.
-bool parse_date(const std::string& text, int& year, int& month, int& day) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-  for (const size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-    if (text[i] < '0' || text[i] > '9') return false;
-  }
-  year = std::stoi(text.substr(0, 4));
-  month = std::stoi(text.substr(5, 2));
-  day = std::stoi(text.substr(8, 2));
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  constexpr int DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12) return false;
-  const int days = DAYS[month - 1] + (month == 2 && leap ? 1 : 0);
-  return day >= 1 && day <= days;
-}
-
 // The bot plays alone; a timedemo writes nothing.
 void check_bot_options(const Options& o) {
   if (!o.bot.on && (o.bot.timedemo || o.bot.games != 1))
@@ -213,7 +197,7 @@ Options parse_options(int argc, char** argv) {
       options.clock_given = true;
     } else if (option == "--date") {
       headless::Config& c = options.config;
-      if (!parse_date(value, c.year, c.month, c.day)) {
+      if (!recording::parse_day(value, c.year, c.month, c.day)) {
         usage_error("--date wants a real day as YYYY-MM-DD: " + value);
       }
       options.date_given = true;

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -276,6 +277,35 @@ void anchor(std::string& path, const std::string& home) {
   if (!path.empty() && path[0] != '/') path = home + "/" + path;
 }
 
+// The output file (by its option) that would be the script or the recording
+// read, or "" when none is: a run never writes over what it reads.
+std::string output_over_input(const Options& o, const std::string& home) {
+  std::vector<std::pair<std::string, std::string>> outputs = {
+      {"--tones", o.tones_path}, {"--state", o.state_path}, {"--record", o.record_path}};
+  std::vector<std::string> prefixes;
+  if (!o.end_prefix.empty()) prefixes.push_back(o.end_prefix);
+  for (const headless::Snap& snap : o.config.snaps) prefixes.push_back(snap.prefix);
+  for (const std::string& prefix : prefixes) {
+    const char* option = prefix == o.end_prefix ? "--end" : "--snap";
+    for (const char* suffix : {".png", ".pgm", ".txt"})
+      outputs.push_back({option, prefix + suffix});
+  }
+  std::error_code error;
+  for (const std::string& input : {o.script_path, o.replay_path}) {
+    if (input.empty()) continue;
+    std::string read = input;
+    anchor(read, home);
+    const std::filesystem::path in = std::filesystem::weakly_canonical(read, error);
+    for (const auto& [option, output] : outputs) {
+      if (output.empty()) continue;
+      if (std::filesystem::weakly_canonical(output, error) == in) {
+        return option + std::string(" ") + output + " would write over " + input;
+      }
+    }
+  }
+  return "";
+}
+
 // Reads and parses a recording; false after saying why.
 bool load_recording(const std::string& path, recording::Recording& recording) {
   std::string text;
@@ -361,6 +391,10 @@ int main(int argc, char** argv) {
   anchor(options.state_path, home);
   anchor(options.record_path, home);
   for (headless::Snap& snap : options.config.snaps) anchor(snap.prefix, home);
+  if (const std::string over = output_over_input(options, home); !over.empty()) {
+    complain(over + ": an output file is never an input");
+    return STATUS_RUNNER_ERROR;
+  }
   if (!options.dir.empty() && chdir(options.dir.c_str()) != 0) {
     complain("cannot enter " + options.dir + ": " + std::strerror(errno));
     return STATUS_RUNNER_ERROR;

@@ -47,25 +47,6 @@ size_t decode_utf8(std::string_view text, size_t i, uint32_t* out) {
   return length;
 }
 
-// Appends the UTF-8 form of `value`.
-void append_utf8(std::string& out, uint32_t value) {
-  if (value < 0x80) {
-    out += static_cast<char>(value);
-  } else if (value < 0x800) {
-    out += static_cast<char>(0xC0 | (value >> 6));
-    out += static_cast<char>(0x80 | (value & 0x3F));
-  } else if (value < 0x10000) {
-    out += static_cast<char>(0xE0 | (value >> 12));
-    out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (value & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (value >> 18));
-    out += static_cast<char>(0x80 | ((value >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (value & 0x3F));
-  }
-}
-
 // The two-byte code of a character, or 0 when it has none.
 uint16_t encode_double(uint32_t value) {
   if (value > 0xFFFF) return 0;
@@ -106,7 +87,8 @@ void sjis_unpack_tables() {
   for (int run = 0; run < SJIS_RUN_COUNT; ++run) {
     const int first = SJIS_CODE_RUNS[2 * run];
     const int count = SJIS_CODE_RUNS[2 * run + 1];
-    for (int k = 0; k < count && at < SJIS_TABLE_SIZE; ++k) SJIS_CODES[at++] = static_cast<uint16_t>(first + k);
+    for (int k = 0; k < count && at < SJIS_TABLE_SIZE; ++k)
+      SJIS_CODES[at++] = static_cast<uint16_t>(first + k);
   }
   int kept = 0;
   int skip = 0;
@@ -150,6 +132,24 @@ std::string utf8_to_sjis(std::string_view utf8) {
   return out;
 }
 
+void utf8_append(std::string& out, uint32_t value) {
+  if (value < 0x80) {
+    out += static_cast<char>(value);
+  } else if (value < 0x800) {
+    out += static_cast<char>(0xC0 | (value >> 6));
+    out += static_cast<char>(0x80 | (value & 0x3F));
+  } else if (value < 0x10000) {
+    out += static_cast<char>(0xE0 | (value >> 12));
+    out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (value & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (value >> 18));
+    out += static_cast<char>(0x80 | ((value >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (value & 0x3F));
+  }
+}
+
 std::string sjis_to_utf8(std::string_view sjis) {
   std::string out;
   out.reserve(sjis.size() * 3 / 2);
@@ -160,18 +160,18 @@ std::string sjis_to_utf8(std::string_view sjis) {
       out += static_cast<char>(byte);
       ++i;
     } else if (byte >= 0xA1 && byte <= 0xDF) {
-      append_utf8(out, 0xFF61 + (byte - 0xA1));
+      utf8_append(out, 0xFF61 + (byte - 0xA1));
       ++i;
     } else if (sjis_is_lead(byte) && i + 1 < sjis.size() &&
                is_trail(static_cast<unsigned char>(sjis[i + 1]))) {
       const uint16_t code =
           static_cast<uint16_t>(byte << 8 | static_cast<unsigned char>(sjis[i + 1]));
       const uint32_t value = decode_double(code);
-      append_utf8(out, value != 0 ? value : REPLACEMENT);
+      utf8_append(out, value != 0 ? value : REPLACEMENT);
       i += 2;
     } else {
       // A lone lead byte, or one of the bytes code page 932 leaves unused.
-      append_utf8(out, REPLACEMENT);
+      utf8_append(out, REPLACEMENT);
       ++i;
     }
   }

@@ -3,6 +3,7 @@
 // The game's texts are written in UTF-8 in the source and reach the console
 // and the files as Shift-JIS; text from the host arrives as UTF-8.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,8 @@
 std::string utf8_to_sjis(std::string_view utf8);
 // Shift-JIS to UTF-8; undecodable bytes become U+FFFD.
 std::string sjis_to_utf8(std::string_view sjis);
+// Appends the UTF-8 form of the code point `value`.
+void utf8_append(std::string& out, uint32_t value);
 // True when `text` is valid UTF-8.
 bool is_valid_utf8(std::string_view text);
 // True when `byte` begins a two-byte Shift-JIS character.

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,22 +124,6 @@ bool parse_integer(const std::string& text, bool allow_sign, int64_t& value) {
   return true;
 }
 
-// YYYY-MM-DD naming a real day of the Gregorian calendar.
-bool parse_date(const std::string& text, int& year, int& month, int& day) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-  for (const size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-    if (text[i] < '0' || text[i] > '9') return false;
-  }
-  year = std::stoi(text.substr(0, 4));
-  month = std::stoi(text.substr(5, 2));
-  day = std::stoi(text.substr(8, 2));
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  constexpr int DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12) return false;
-  const int days = DAYS[month - 1] + (month == 2 && leap ? 1 : 0);
-  return day >= 1 && day <= days;
-}
-
 // The bot plays alone; a timedemo writes nothing.
 void check_bot_options(const Options& o) {
   if (!o.bot.on && (o.bot.timedemo || o.bot.games != 1))
@@ -213,7 +198,7 @@ Options parse_options(int argc, char** argv) {
       options.clock_given = true;
     } else if (option == "--date") {
       headless::Config& c = options.config;
-      if (!parse_date(value, c.year, c.month, c.day)) {
+      if (!recording::parse_day(value, c.year, c.month, c.day)) {
         usage_error("--date wants a real day as YYYY-MM-DD: " + value);
       }
       options.date_given = true;
@@ -290,6 +275,35 @@ bool write_file(const std::string& path, const std::string& bytes) {
 // that --dir moves only the game.
 void anchor(std::string& path, const std::string& home) {
   if (!path.empty() && path[0] != '/') path = home + "/" + path;
+}
+
+// The output file (by its option) that would be the script or the recording
+// read, or "" when none is: a run never writes over what it reads.
+std::string output_over_input(const Options& o, const std::string& home) {
+  std::vector<std::pair<std::string, std::string>> outputs = {
+      {"--tones", o.tones_path}, {"--state", o.state_path}, {"--record", o.record_path}};
+  std::vector<std::string> prefixes;
+  if (!o.end_prefix.empty()) prefixes.push_back(o.end_prefix);
+  for (const headless::Snap& snap : o.config.snaps) prefixes.push_back(snap.prefix);
+  for (const std::string& prefix : prefixes) {
+    const char* option = prefix == o.end_prefix ? "--end" : "--snap";
+    for (const char* suffix : {".png", ".pgm", ".txt"})
+      outputs.push_back({option, prefix + suffix});
+  }
+  std::error_code error;
+  for (const std::string& input : {o.script_path, o.replay_path}) {
+    if (input.empty()) continue;
+    std::string read = input;
+    anchor(read, home);
+    const std::filesystem::path in = std::filesystem::weakly_canonical(read, error);
+    for (const auto& [option, output] : outputs) {
+      if (output.empty()) continue;
+      if (std::filesystem::weakly_canonical(output, error) == in) {
+        return option + std::string(" ") + output + " would write over " + input;
+      }
+    }
+  }
+  return "";
 }
 
 // Reads and parses a recording; false after saying why.
@@ -377,6 +391,10 @@ int main(int argc, char** argv) {
   anchor(options.state_path, home);
   anchor(options.record_path, home);
   for (headless::Snap& snap : options.config.snaps) anchor(snap.prefix, home);
+  if (const std::string over = output_over_input(options, home); !over.empty()) {
+    complain(over + ": an output file is never an input");
+    return STATUS_RUNNER_ERROR;
+  }
   if (!options.dir.empty() && chdir(options.dir.c_str()) != 0) {
     complain("cannot enter " + options.dir + ": " + std::strerror(errno));
     return STATUS_RUNNER_ERROR;

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "headless_verify.h"
+#include "platform/file.h"
 #include "platform/recording/recording.h"
 #include "platform/sjis.h"
 
@@ -62,13 +63,7 @@ int answer(nlohmann::json& out, int json_fd, int status) {
   out["version"] = KADRIX_VERSION;
   const std::string text =
       out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(json_fd, text.data() + done, text.size() - done);
-    if (n <= 0) return 2;
-    done += static_cast<size_t>(n);
-  }
-  return status;
+  return file_write_all(json_fd, text.data(), text.size()) ? status : 2;
 }
 
 }  // namespace

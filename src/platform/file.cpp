@@ -49,17 +49,6 @@ bool refill(FileReader* in) {
   return !in->ended;
 }
 
-bool write_all(int fd, const char* bytes, size_t length) {
-  while (length > 0) {
-    const ssize_t count = write(fd, bytes, length);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return false;
-    bytes += count;
-    length -= static_cast<size_t>(count);
-  }
-  return true;
-}
-
 // What stands under `name` in `folder` when the game may replace it: true
 // with `old` filled in for a regular file the player may write, true with
 // `exists` false when there is nothing, false for anything else.
@@ -126,7 +115,8 @@ bool locate(const char* name, int* folder, char* leaf, size_t leaf_size) {
     target[length] = '\0';
     // A relative target is read from the link's own folder.
     char* slash = std::strrchr(path, '/');
-    const size_t kept = target[0] == '/' || slash == nullptr ? 0 : static_cast<size_t>(slash - path) + 1;
+    const size_t kept =
+        target[0] == '/' || slash == nullptr ? 0 : static_cast<size_t>(slash - path) + 1;
     if (kept + static_cast<size_t>(length) + 1 > sizeof path) return false;
     std::memcpy(path + kept, target, static_cast<size_t>(length) + 1);
   }
@@ -326,7 +316,7 @@ int replace_in_folder(const char* name, const char* bytes, size_t length) {
     return 0;
   }
 
-  bool done = write_all(fd, bytes, length);
+  bool done = file_write_all(fd, bytes, length);
   if (done && exists) {
     // The old file's owner and mode: a game run by root leaves the player's
     // file the player's.
@@ -365,4 +355,15 @@ int file_replace(const char* name, const char* bytes, size_t length) {
   }
   journal_file_replaced(name, result);
   return result;
+}
+
+bool file_write_all(int fd, const char* bytes, size_t length) {
+  while (length > 0) {
+    const ssize_t count = write(fd, bytes, length);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return false;
+    bytes += count;
+    length -= static_cast<size_t>(count);
+  }
+  return true;
 }

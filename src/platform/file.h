@@ -54,6 +54,10 @@ struct FileReader {
 
 // Opens the regular file `name` for reading: FILE_OPENED, FILE_MISSING or
 // FILE_UNREADABLE. Only an opened file needs file_close.
+// Writes every byte to the open file `fd`, again where a write was cut short
+// or interrupted; false when a write failed.
+bool file_write_all(int fd, const char* bytes, size_t length);
+
 int file_open_read(FileReader* in, const char* name);
 // Reads `length` bytes in memory as if they were a file.
 void file_read_memory(FileReader* in, const char* bytes, size_t length);

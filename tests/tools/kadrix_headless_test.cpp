@@ -96,6 +96,32 @@ TEST_F(Runner, ABadCommandLineIsRefusedWithStatus2) {
   }
 }
 
+TEST_F(Runner, AnOutputThatWouldWriteOverTheScriptOrTheRecordingIsRefused) {
+  const std::string script = "0 type \\e\n";
+  write_all(path("play.txt"), script);
+  write_all(path("play.png"), script);
+  ASSERT_EQ(run({"--script", "play.txt", "--record", "play.rec", "TARO"}), 0) << err_;
+  const std::string recording = read_all(path("play.rec"));
+  const std::vector<std::string> cases[] = {
+      {"--script", "play.txt", "--tones", "play.txt"},
+      {"--script", "play.txt", "--state", "./play.txt"},
+      {"--script", "play.txt", "--record", "play.txt"},
+      {"--script", "play.png", "--end", "play"},
+      {"--script", "play.txt", "--snap", "0:play"},
+      {"--replay", "play.rec", "--record", "play.rec"},
+      {"--replay", "play.rec", "--tones", "../" + std::filesystem::path(dir_).filename().string() +
+                                             "/play.rec"},
+  };
+  for (const std::vector<std::string>& c : cases) {
+    SCOPED_TRACE(c[2] + " " + c[3]);
+    EXPECT_EQ(run(c), 2);
+    EXPECT_NE(err_.find("would write over"), std::string::npos) << err_;
+    EXPECT_EQ(read_all(path("play.txt")), script);
+    EXPECT_EQ(read_all(path("play.png")), script);
+    EXPECT_EQ(read_all(path("play.rec")), recording);
+  }
+}
+
 TEST_F(Runner, GoodDatesAndClocksAreTaken) {
   write_all(path("esc.txt"), "0 type \\e\n");
   for (const char* date : {"2000-02-29", "1999-12-31", "2024-02-29"}) {

@@ -1,4 +1,5 @@
 // Reading a recording: its header, its events and what the game read.
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -306,10 +307,10 @@ bool parse_day(std::string_view text, int& year, int& month, int& day) {
   year = digits(0, 4);
   month = digits(5, 2);
   day = digits(8, 2);
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  constexpr int DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12) return false;
-  return day >= 1 && day <= DAYS[month - 1] + (month == 2 && leap ? 1 : 0);
+  return std::chrono::year_month_day{std::chrono::year{year},
+                                     std::chrono::month{static_cast<unsigned>(month)},
+                                     std::chrono::day{static_cast<unsigned>(day)}}
+      .ok();
 }
 
 bool parse_recording(std::string_view text, Recording& out, std::string& error) {

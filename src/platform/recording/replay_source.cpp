@@ -80,20 +80,7 @@ void ReplaySource::ends(int64_t now) {
 }
 
 void ReplaySource::apply(const Event& event) {
-  switch (event.verb) {
-    case Event::Verb::Down:
-      for (const int code : event.keys) key_press(code);
-      break;
-    case Event::Verb::Up:
-      for (const int code : event.keys) key_release(code);
-      break;
-    case Event::Verb::Repeat:
-      for (const int code : event.keys) key_repeat(code);
-      break;
-    case Event::Verb::Type:
-      key_text_room(event.bytes);
-      break;
-  }
+  if (!apply_key_event(event)) key_text_room(event.bytes);
 }
 
 void ReplaySource::at_time(int64_t now) {

@@ -219,6 +219,23 @@ bool queues_character(const Event& event) {
 
 }  // namespace
 
+bool apply_key_event(const Event& event) {
+  switch (event.verb) {
+    case Event::Verb::Down:
+      for (const int code : event.keys) key_press(code);
+      return true;
+    case Event::Verb::Up:
+      for (const int code : event.keys) key_release(code);
+      return true;
+    case Event::Verb::Repeat:
+      for (const int code : event.keys) key_repeat(code);
+      return true;
+    case Event::Verb::Type:
+      break;
+  }
+  return false;
+}
+
 void ScriptSource::at_time(int64_t now_ms) {
   // A long text goes in as the game takes keys; what comes after it waits.
   if (pending_at_ < pending_.size()) {
@@ -227,20 +244,9 @@ void ScriptSource::at_time(int64_t now_ms) {
   const std::vector<Event>& events = script_.events;
   while (pending_at_ == pending_.size() && next_ < events.size() && events[next_].ms <= now_ms) {
     const Event& event = events[next_++];
-    switch (event.verb) {
-      case Event::Verb::Down:
-        for (const int code : event.keys) key_press(code);
-        break;
-      case Event::Verb::Up:
-        for (const int code : event.keys) key_release(code);
-        break;
-      case Event::Verb::Repeat:
-        for (const int code : event.keys) key_repeat(code);
-        break;
-      case Event::Verb::Type:
-        pending_ = event.bytes;
-        pending_at_ = key_text_room(pending_);
-        break;
+    if (!apply_key_event(event)) {
+      pending_ = event.bytes;
+      pending_at_ = key_text_room(pending_);
     }
   }
 }

@@ -46,6 +46,10 @@ class ScriptSource : public InputSource {
   size_t pending_at_ = 0;  // the first of them
 };
 
+// The keys of a down, up or repeat event go to the keyboard; a type event's
+// text is its source's to give as the queue has room (false for it).
+bool apply_key_event(const Event& event);
+
 // Parses a script; false with "line N: reason" in `error` when malformed.
 bool parse_script(std::string_view text, Script& out, std::string& error);
 // One event line, not blank and no comment, of a script or (`recording`) of a

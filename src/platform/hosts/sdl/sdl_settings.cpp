@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file.h"
 #include "platform/host.h"
 #include "platform/hosts/sdl/sdl_parts.h"
 #include "platform/key_names.h"
@@ -420,17 +421,6 @@ void read_lines(std::FILE* in, std::vector<BindingLine>* bindings,
   } while (c != EOF);
 }
 
-bool write_all(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 std::string settings_text() {
   const DesktopSettings& s = current;
   std::string text =
@@ -578,7 +568,8 @@ void settings_save() {
   bool ok = fd >= 0;
   int error = errno;
   if (ok) {
-    ok = write_all(fd, settings_text()) && fsync(fd) == 0;
+    const std::string text = settings_text();
+    ok = file_write_all(fd, text.data(), text.size()) && fsync(fd) == 0;
     error = errno;
     ok = close(fd) == 0 && ok;
     if (ok && std::rename(temporary.c_str(), file_path.c_str()) != 0) {

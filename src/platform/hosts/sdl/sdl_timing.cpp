@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/hosts/sdl/sdl_parts.h"
 
 namespace {
@@ -80,21 +81,22 @@ namespace {
 // The daily game's clock and date (kadrix --day); none unless set.
 bool day_set = false;
 int64_t day_clock = 0;
-std::time_t day_started = 0;
 int day_date[3] = {0, 0, 0};
 }  // namespace
 
 void timing_set_day(int64_t clock, int year, int month, int day) {
   day_set = true;
   day_clock = clock;
-  day_started = std::time(nullptr);
   day_date[0] = year;
   day_date[1] = month;
   day_date[2] = day;
 }
 
 int64_t host_clock_seconds() {
-  if (day_set) return day_clock + static_cast<int64_t>(std::time(nullptr) - day_started);
+  // The day's clock runs with the game's own time, so that the game's first
+  // look at it (its seed) is the day's clock however long the window took to
+  // open.
+  if (day_set) return day_clock + machine_ms() / 1000;
   return static_cast<int64_t>(std::time(nullptr));
 }
 

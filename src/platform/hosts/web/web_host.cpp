@@ -92,16 +92,14 @@ EM_JS(double, web_day_field, (int which), {
   return [day.clock, day.year, day.month, day.day][which];
 });
 
-std::time_t day_started = 0;
-
 }  // namespace
 
 int64_t host_clock_seconds() {
   const double clock = web_day_field(0);
   if (clock < 0) return static_cast<int64_t>(std::time(nullptr));
-  // The day's clock at the game's start, running on from there.
-  if (day_started == 0) day_started = std::time(nullptr);
-  return static_cast<int64_t>(clock) + static_cast<int64_t>(std::time(nullptr) - day_started);
+  // The day's clock runs with the game's own time, so that the game's first
+  // look at it (its seed) is the day's clock exactly.
+  return static_cast<int64_t>(clock) + machine_ms() / 1000;
 }
 
 void host_today(int* year, int* month, int* day) {

@@ -7,6 +7,7 @@
 
 #include "platform/hosts/headless/headless.h"
 #include "platform/keyboard.h"
+#include "platform/recording/recording.h"
 
 namespace {
 
@@ -152,3 +153,38 @@ TEST(HeadlessScript, AnEmptyScriptHasNoEvents) {
 }
 
 }  // namespace
+
+// A recording saved by an editor (a UTF-8 mark, CR LF, blank lines) reads as
+// the one the game wrote, and a bad line is named by its number in the file.
+TEST(RecordingLines, AnEditorsMarkLineEndsAndBlankLinesChangeNothing) {
+  const std::string lines[] = {
+      "# kadrix-recording 1", "# game 1",  "# args Bob",      "0 down UP", "",
+      "# 0 sense 7 04",       "500 up UP", "# 900 end closed"};
+  struct Case {
+    const char* what;
+    const char* mark;
+    const char* end;
+  };
+  const Case cases[] = {{"as written", "", "\n"},
+                        {"CR LF", "", "\r\n"},
+                        {"a UTF-8 mark and CR LF", "\xEF\xBB\xBF", "\r\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = c.mark;
+    for (const std::string& line : lines) text += line + c.end;
+    recording::Recording r;
+    std::string error;
+    ASSERT_TRUE(recording::parse_recording(text, r, error)) << error;
+    EXPECT_EQ(r.lines, 8);
+    EXPECT_EQ(r.arguments, std::vector<std::string>{"Bob"});
+    ASSERT_EQ(r.entries.size(), 4u);
+    EXPECT_EQ(r.entries[1].line, 6);
+    EXPECT_EQ(r.entries[1].text, "# 0 sense 7 04");
+    // The same file with its seventh line broken.
+    std::string broken = c.mark;
+    for (const std::string& line : lines)
+      broken += (line == "500 up UP" ? "500 lift UP" : line) + c.end;
+    EXPECT_FALSE(recording::parse_recording(broken, r, error));
+    EXPECT_EQ(error.rfind("line 7: ", 0), 0u) << error;
+  }
+}

@@ -315,32 +315,22 @@ bool parse_day(std::string_view text, int& year, int& month, int& day) {
 
 bool parse_recording(std::string_view text, Recording& out, std::string& error) {
   Recording r;
-  int line_number = 0;
-  size_t start = 0;
+  TextLines lines(text);
   bool seen_magic = false;
   bool ended = false;
   int64_t last_event_ms = 0;
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") start = 3;
   const auto fail = [&](const std::string& reason) {
-    error = "line " + std::to_string(line_number) + ": " + reason;
+    error = lines.error(reason);
     return false;
   };
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    ++line_number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  for (std::string_view line; lines.next(line);) {
     size_t first = 0;
     while (first < line.size() && is_blank(line[first])) ++first;
-    if (first == line.size()) continue;
 
     if (!seen_magic) {
       const std::vector<std::string_view> w = words_of(line);
       if (w.size() < 2 || w[0] != "#" || w[1] != MAGIC) {
-        error = "line " + std::to_string(line_number) +
-                ": not a recording (it begins with \"# kadrix-recording 1\")";
+        error = lines.error("not a recording (it begins with \"# kadrix-recording 1\")");
         return false;
       }
       if (w.size() != 3 || w[2] != std::to_string(VERSION)) {
@@ -380,7 +370,7 @@ bool parse_recording(std::string_view text, Recording& out, std::string& error) 
       }
       last_event_ms = entry.ms;
     }
-    entry.line = line_number;
+    entry.line = lines.number();
     entry.text = std::string(line.substr(first));
     r.entries.push_back(std::move(entry));
   }
@@ -388,7 +378,7 @@ bool parse_recording(std::string_view text, Recording& out, std::string& error) 
     error = "not a recording (it begins with \"# kadrix-recording 1\")";
     return false;
   }
-  r.lines = line_number;
+  r.lines = lines.number();
   out = std::move(r);
   return true;
 }

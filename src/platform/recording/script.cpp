@@ -171,32 +171,43 @@ bool parse_event_line(std::string_view line, bool recording, Event& event, std::
   return true;
 }
 
+TextLines::TextLines(std::string_view text) : text_(text) {
+  // A file saved by an editor that marks UTF-8 files begins with EF BB BF.
+  if (text_.substr(0, 3) == "\xEF\xBB\xBF") start_ = 3;
+}
+
+bool TextLines::next(std::string_view& line) {
+  while (start_ < text_.size()) {
+    size_t end = text_.find('\n', start_);
+    if (end == std::string_view::npos) end = text_.size();
+    line = text_.substr(start_, end - start_);
+    start_ = end + 1;
+    ++number_;
+    // Files written on DOS-minded editors end their lines in CR LF.
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (skip_blanks(line, 0) != line.size()) return true;
+  }
+  return false;
+}
+
+std::string TextLines::error(const std::string& reason) const {
+  return "line " + std::to_string(number_) + ": " + reason;
+}
+
 bool parse_script(std::string_view text, Script& out, std::string& error) {
   Script script;
-  int line_number = 0;
-  size_t start = 0;
-  // A script saved by an editor that marks UTF-8 files begins with EF BB BF.
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") start = 3;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    ++line_number;
-    // Scripts written on DOS-minded editors end their lines in CR LF.
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const size_t first = skip_blanks(line, 0);
-    if (first == line.size() || line[first] == '#') continue;
-
+  TextLines lines(text);
+  for (std::string_view line; lines.next(line);) {
+    if (line[skip_blanks(line, 0)] == '#') continue;
     Event event;
     std::string reason;
     if (!parse_event_line(line, false, event, reason)) {
-      error = "line " + std::to_string(line_number) + ": " + reason;
+      error = lines.error(reason);
       return false;
     }
     if (!script.events.empty() && event.ms < script.events.back().ms) {
-      error = "line " + std::to_string(line_number) + ": time goes back (" +
-              std::to_string(event.ms) + " after " + std::to_string(script.events.back().ms) + ")";
+      error = lines.error("time goes back (" + std::to_string(event.ms) + " after " +
+                          std::to_string(script.events.back().ms) + ")");
       return false;
     }
     script.events.push_back(std::move(event));

@@ -50,6 +50,28 @@ class ScriptSource : public InputSource {
 // text is its source's to give as the queue has room (false for it).
 bool apply_key_event(const Event& event);
 
+// The lines of a script or a recording, as an editor may have saved them:
+// the UTF-8 mark at the start skipped, CR LF ends a line as LF does, and
+// lines of blanks left out.
+//
+//   TextLines lines(text);
+//   for (std::string_view line; lines.next(line);) ... lines.error("bad time")
+class TextLines {
+ public:
+  explicit TextLines(std::string_view text);
+  // The next line that is not blank; false at the end.
+  bool next(std::string_view& line);
+  // "line N: reason", N the number of the line `next` gave last.
+  std::string error(const std::string& reason) const;
+  // That number; at the end, the lines in the text.
+  int number() const { return number_; }
+
+ private:
+  std::string_view text_;
+  size_t start_ = 0;
+  int number_ = 0;
+};
+
 // Parses a script; false with "line N: reason" in `error` when malformed.
 bool parse_script(std::string_view text, Script& out, std::string& error);
 // One event line, not blank and no comment, of a script or (`recording`) of a

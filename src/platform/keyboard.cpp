@@ -55,6 +55,9 @@ int text_owner = -1;
 // The last call of the game was a key_hit that found a character: the
 // key_get that follows drains the queue and answers nothing.
 bool draining = false;
+// Taps last until sensed, as in recordings made before they ended at a
+// flush (key_keep_taps).
+bool keep_taps = false;
 
 bool valid(int code) { return code >= 0 && code < static_cast<int>(CODES); }
 
@@ -126,6 +129,7 @@ bool stop_hold_over() { return machine_ms() - stop_pressed_at >= STOP_MIN_HOLD_M
 // The taps the game has not sensed are forgotten: a key that is up stops
 // showing held, but for STOP's minimum hold.
 void drop_taps() {
+  if (keep_taps) return;
   for (size_t i = 0; i < GROUPS; ++i) {
     Group& g = groups[i];
     g.unsensed = static_cast<uint8_t>(g.unsensed & g.down);
@@ -226,7 +230,7 @@ int key_get() {
     if (is(&Group::down, typed.code)) {
       set(&Group::used_up, typed.code, true);
       set(&Group::unsensed, typed.code, false);
-    } else if (is(&Group::unsensed, typed.code)) {
+    } else if (!keep_taps && is(&Group::unsensed, typed.code)) {
       // A tap that answered is no tap of play.
       set(&Group::unsensed, typed.code, false);
       set(&Group::release_pending, typed.code, typed.code == KEY_STOP && !stop_hold_over());
@@ -298,6 +302,10 @@ void key_release(int code) {
 }
 
 void key_taps_over() { drop_taps(); }
+
+void key_keep_taps(bool keep) { keep_taps = keep; }
+
+bool key_keeps_taps() { return keep_taps; }
 
 void key_release_all() {
   holders.fill(Holder{});
@@ -380,4 +388,5 @@ void key_reset() {
   next_text = TextRule::Keep;
   text_owner = -1;
   draining = false;
+  keep_taps = false;
 }

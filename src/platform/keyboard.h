@@ -104,6 +104,11 @@ uint8_t shift_state();
 // Play starts afresh (a round's set-up): the taps the game has not sensed,
 // made while it read no keys, are over. Keys still held stay held.
 void key_taps_over();
+// Recordings made before taps ended at a flush, an answer or a round's
+// set-up replay with taps that last until the game senses them, as the
+// machine then had it. Set after a reset (which ends it) by a replay only.
+void key_keep_taps(bool keep);
+bool key_keeps_taps();
 // Waits for the next typed character and returns it (0..255), no echo.
 int key_get();
 // Non-zero while a typed character waits.

@@ -99,7 +99,7 @@ TEST_F(RecordingFiles, EachGameHasAFileNamedByItsStartAndItsRankingAndReplaysFro
   const std::string one = read_all(first);
   const std::string two = read_all(second);
   EXPECT_NE(one.find("# game 1\n# args Bob\n# clock 1000\n# date 2026-12-20\n"
-                     "# ranking Bob 15 1 26/12/20\n"),
+                     "# taps 2\n# ranking Bob 15 1 26/12/20\n"),
             std::string::npos)
       << one;
   EXPECT_NE(one.find("# 40565 ranking Bob 15 1 26/12/20\n# 40565 end ranking\n"),

@@ -104,7 +104,7 @@ TEST_F(Replay, TheRecordingIsAScriptWithItsSettingsAndWhatTheGameRead) {
   const std::string rec = read_all(path("game.rec"));
   const char* expected[] = {
       "# kadrix-recording 1\n# game 1\n# args Bob\n# clock 1000\n# date 2026-12-20\n"
-      "# ranking Bob 15 1 26/12/20\n",
+      "# taps 2\n# ranking Bob 15 1 26/12/20\n",
       "\n0 type x\n0 down LEFT\n# 0 clock 1000\n# 0 got 78\n# 0 game 1\n# 0 sense 7 08\n",
       // The key held through "GAME OVER" typed what the flush takes.
       "# 40565 hit 1\n# 40565 got 1d\n",
@@ -187,21 +187,21 @@ TEST_F(Replay, AReplayThatDoesNotFollowItsRecordingStopsAtTheFirstDifference) {
   };
   const Case cases[] = {
       {"a key a millisecond later", replaced(rec, "12855 down LEFT", "12856 down LEFT"),
-       "divergence at 12855: the game senses key group 7 as 00; the recording has at line 17: "
+       "divergence at 12855: the game senses key group 7 as 00; the recording has at line 18: "
        "12856 down LEFT"},
       {"a read earlier", replaced(rec, "# 530 sense 7 04", "# 500 sense 7 04"),
        "divergence at 530: the game waited from 480 to 530 where the recording reads at 500; "
-       "the recording has at line 15: # 500 sense 7 04"},
+       "the recording has at line 16: # 500 sense 7 04"},
       {"a sense changed", replaced(rec, "# 530 sense 7 04", "# 530 sense 7 02"),
        "divergence at 530: the game senses key group 7 as 04; the recording has at line "},
       // The game's chance is seeded from the clock it reads: another round.
       {"another clock", replaced(rec, "# 0 clock 1000\n", "# 0 clock 1001\n"),
        "divergence at 12875: the game waited from 12825 to 12875, past the time of the next "
-       "event; the recording has at line 16: 12855 up UP"},
+       "event; the recording has at line 17: 12855 up UP"},
       {"a read moved", replaced(rec, "# 40565 hit 0", "# 40566 hit 0"),
        "divergence at 40565: the game finds no typed key; the recording has at line "},
       {"the end taken away", replaced(rec, "# 40565 end input ended\n", ""),
-       "line 39: the recording ends mid-game, at 40565 (it has no end line)"},
+       "line 40: the recording ends mid-game, at 40565 (it has no end line)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -381,6 +381,7 @@ TEST_F(Replay, ABadRecordingIsRefusedWithItsLineAndStatus2) {
       {"a bad claim", "# kadrix-recording 1\n# ranking Bob lots\n", "line 2: a ranking wants"},
       {"a language of no text", "# kadrix-recording 1\n# language fr\n",
        "line 2: # language wants ja or en"},
+      {"a tap rule of no kind", "# kadrix-recording 1\n# taps 3\n", "line 2: # taps wants 1 or 2"},
       {"a bad escape", "# kadrix-recording 1\n# args B\\q\n", "line 2: bad escape"},
       {"lines after the end", head + "# 10 end closed\n20 down UP\n",
        "line 4: the recording goes on after its end line"},
@@ -400,7 +401,7 @@ TEST_F(Replay, ABadRecordingIsRefusedWithItsLineAndStatus2) {
   // Cut after the ranking the claim is about: the game reaches it, and yet
   // the recording is not whole.
   all.push_back({"the end taken away", replaced(rec, "# 40565 end input ended\n", ""),
-                 "line 39: the recording ends mid-game"});
+                 "line 40: the recording ends mid-game"});
   for (const Case& c : all) {
     SCOPED_TRACE(c.what);
     write_all(path("bad.rec"), c.text);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/recording/journal.h"
 #include "platform/recording/journal_parts.h"
@@ -105,6 +106,9 @@ void build_header(int number, const char* started) {
   // Only a run in English says so: a recording without the line shows the
   // Japanese texts, as every recording made before the choice did.
   if (machine_language() == Language::English) h += "# language en\n";
+  // Taps end at a flush, an answer and a round's set-up; a recording without
+  // the line was made when they lasted until sensed, and replays so.
+  h += key_keeps_taps() ? "# taps 1\n" : "# taps 2\n";
   const Claim& claim = recorder.claim;
   if (claim.known && claim.game == number) {
     h += "# ranking ";

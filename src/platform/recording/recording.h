@@ -81,6 +81,9 @@ struct Recording {
   std::optional<int64_t> clock;
   std::optional<int> year, month, day;
   Language language = Language::Japanese;  // the game's texts; older recordings: Japanese
+  // Taps end at a flush, an answer and a round's set-up (`# taps 2`); older
+  // recordings, without the line, keep their taps until sensed.
+  bool taps_end_at_flush = false;
   std::optional<RankedGame> claim;         // the ranking the file's game reached
   std::vector<Entry> entries;
   int lines = 0;  // lines in the file

@@ -167,6 +167,12 @@ bool parse_header(std::string_view word, std::string_view rest, Recording& r, st
       return false;
     }
     r.language = words[0] == "en" ? Language::English : Language::Japanese;
+  } else if (word == "taps") {
+    if (words.size() != 1 || (words[0] != "1" && words[0] != "2")) {
+      reason = "# taps wants 1 or 2";
+      return false;
+    }
+    r.taps_end_at_flush = words[0] == "2";
   } else {
     RankedGame claim;
     if (!parse_ranked(words, 0, claim, reason)) return false;
@@ -285,7 +291,7 @@ bool parse_annotation(int64_t ms, std::string_view word, std::string_view rest, 
 
 bool is_header_word(std::string_view word) {
   return word == "game" || word == "args" || word == "clock" || word == "date" ||
-         word == "language" || word == "ranking";
+         word == "language" || word == "taps" || word == "ranking";
 }
 
 bool is_annotation_word(std::string_view word) {

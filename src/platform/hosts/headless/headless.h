@@ -39,6 +39,7 @@ struct Config {
   bool keep_tones = true;                  // false: Result::tones stays empty
   InputSource* source = nullptr;           // where the keys come from; nullptr: the script
   Language language = Language::Japanese;  // the game's texts
+  bool keep_taps = false;  // taps last until sensed (recordings made before they did not)
 };
 
 // Exit statuses of the runner itself.

@@ -120,6 +120,7 @@ Result run(const Config& config, const std::function<int()>& body) {
   last_day = config.day;
   machine_reset();
   machine_set_language(config.language);
+  key_keep_taps(config.keep_taps);
   machine_set_input(&run);
   try {
     run.at_time(0);

@@ -18,6 +18,7 @@ ReplayResult replay(const recording::Recording& recording, const ReplayOptions& 
     config.day = *recording.day;
   }
   if (!options.language_given) config.language = recording.language;
+  config.keep_taps = !recording.taps_end_at_flush;
   recording::ReplaySource source(
       recording, {!options.clock_given, !options.date_given, options.stop_at_ranking});
   config.source = &source;

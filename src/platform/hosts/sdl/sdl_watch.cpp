@@ -51,6 +51,7 @@
 #include "platform/font.h"
 #include "platform/gfx.h"
 #include "platform/hosts/sdl/sdl_parts.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/recording/journal.h"
 #include "platform/recording/recording.h"
@@ -606,6 +607,7 @@ int watch_run(int (*game_main)(int, char**)) {
     machine_reset();
     // The recording's language, whatever the player's settings say.
     machine_set_language(watch.recording.language);
+    key_keep_taps(!watch.recording.taps_end_at_flush);
     machine_set_input(&source);
     journal_set_observer(&replay);
     watch.turn_before = -1;

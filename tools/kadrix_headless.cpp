@@ -10,6 +10,7 @@
 // reached; 5 when a replay does not follow its recording; 2 for a bad
 // command line, script or recording, or an output file that could not be
 // written. --verify: 0 verified, 1 not, 2 no recording.
+#include <getopt.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -138,101 +139,161 @@ void check_bot_options(const Options& o) {
   }
 }
 
+// The runner's long options; each value-taking one is told apart by its id.
+enum OptionId {
+  OPT_HELP = 256,
+  OPT_TIMEDEMO,
+  OPT_ENGLISH,
+  OPT_SCRIPT,
+  OPT_CLOCK,
+  OPT_DATE,
+  OPT_DIR,
+  OPT_UNTIL,
+  OPT_SNAP,
+  OPT_END,
+  OPT_TONES,
+  OPT_STATE,
+  OPT_REPLAY,
+  OPT_RECORD,
+  OPT_VERIFY,
+  OPT_BOT,
+  OPT_GAMES,
+};
+
+const option LONG_OPTIONS[] = {
+    {"help", no_argument, nullptr, OPT_HELP},
+    {"timedemo", no_argument, nullptr, OPT_TIMEDEMO},
+    {"english", no_argument, nullptr, OPT_ENGLISH},
+    {"script", required_argument, nullptr, OPT_SCRIPT},
+    {"clock", required_argument, nullptr, OPT_CLOCK},
+    {"date", required_argument, nullptr, OPT_DATE},
+    {"dir", required_argument, nullptr, OPT_DIR},
+    {"until", required_argument, nullptr, OPT_UNTIL},
+    {"snap", required_argument, nullptr, OPT_SNAP},
+    {"end", required_argument, nullptr, OPT_END},
+    {"tones", required_argument, nullptr, OPT_TONES},
+    {"state", required_argument, nullptr, OPT_STATE},
+    {"replay", required_argument, nullptr, OPT_REPLAY},
+    {"record", required_argument, nullptr, OPT_RECORD},
+    {"verify", required_argument, nullptr, OPT_VERIFY},
+    {"bot", required_argument, nullptr, OPT_BOT},
+    {"games", required_argument, nullptr, OPT_GAMES},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The option as the command line wrote it, without its "=value".
+std::string written_option(const char* word) {
+  const std::string text = word;
+  return text.substr(0, text.find('='));
+}
+
 Options parse_options(int argc, char** argv) {
   Options options;
-  int i = 1;
-  for (; i < argc; ++i) {
-    std::string option = argv[i];
-    if (option == "--") {
-      ++i;
+  opterr = 0;
+  optind = 1;
+  while (optind < argc) {
+    const char* word = argv[optind];
+    if (std::strcmp(word, "--") == 0) {
+      ++optind;
       break;
     }
     // The game's own options begin with "/" or "-": the first argument that
     // is not one of ours begins the game's arguments.
-    if (option.rfind("--", 0) != 0) break;
-    std::string value;
-    bool has_value = false;
-    const size_t equals = option.find('=');
-    if (equals != std::string::npos) {
-      value = option.substr(equals + 1);
-      option.resize(equals);
-      has_value = true;
+    if (std::strncmp(word, "--", 2) != 0) break;
+    int index = -1;
+    const int id = getopt_long(argc, argv, "+:", LONG_OPTIONS, &index);
+    if (id == ':') usage_error(written_option(word) + " needs a value");
+    if (id < OPT_HELP) usage_error("unknown option " + written_option(word));
+    const std::string name = std::string("--") + LONG_OPTIONS[index].name;
+    // Options are written out whole: getopt_long's abbreviations would make
+    // a later option's name change what an old command line means.
+    if (written_option(word) != name) usage_error("unknown option " + written_option(word));
+    const std::string value = optarg != nullptr ? optarg : "";
+    if (LONG_OPTIONS[index].has_arg == required_argument && value.empty()) {
+      usage_error(name + " needs a value");
     }
-    if (option == "--help" && !has_value) {
-      std::fputs(usage_text().c_str(), stdout);
-      std::exit(0);
-    }
-    if (option == "--timedemo" && !has_value) {
-      options.bot.timedemo = true;
-      continue;
-    }
-    if (option == "--english" && !has_value) {
-      options.config.language = Language::English;
-      options.english_given = true;
-      continue;
-    }
-    const bool known = option == "--script" || option == "--clock" || option == "--date" ||
-                       option == "--dir" || option == "--until" || option == "--snap" ||
-                       option == "--end" || option == "--tones" || option == "--state" ||
-                       option == "--replay" || option == "--record" || option == "--verify" ||
-                       option == "--bot" || option == "--games";
-    if (!known) usage_error("unknown option " + option);
-    if (!has_value) {
-      if (i + 1 >= argc) usage_error(option + " needs a value");
-      value = argv[++i];
-    }
-    if (value.empty()) usage_error(option + " needs a value");
 
     int64_t number = 0;
-    if (option == "--script") {
-      options.script_path = value;
-    } else if (option == "--replay") {
-      options.replay_path = value;
-    } else if (option == "--record") {
-      options.record_path = value;
-    } else if (option == "--verify") {
-      options.verify_path = value;
-    } else if (option == "--clock") {
-      if (!parse_integer(value, true, number)) usage_error("--clock wants whole seconds: " + value);
-      options.config.clock_base = number;
-      options.clock_given = true;
-    } else if (option == "--date") {
-      headless::Config& c = options.config;
-      if (!recording::parse_day(value, c.year, c.month, c.day)) {
-        usage_error("--date wants a real day as YYYY-MM-DD: " + value);
+    switch (id) {
+      case OPT_HELP:
+        std::fputs(usage_text().c_str(), stdout);
+        std::exit(0);
+      case OPT_TIMEDEMO:
+        options.bot.timedemo = true;
+        break;
+      case OPT_ENGLISH:
+        options.config.language = Language::English;
+        options.english_given = true;
+        break;
+      case OPT_SCRIPT:
+        options.script_path = value;
+        break;
+      case OPT_REPLAY:
+        options.replay_path = value;
+        break;
+      case OPT_RECORD:
+        options.record_path = value;
+        break;
+      case OPT_VERIFY:
+        options.verify_path = value;
+        break;
+      case OPT_CLOCK:
+        if (!parse_integer(value, true, number))
+          usage_error("--clock wants whole seconds: " + value);
+        options.config.clock_base = number;
+        options.clock_given = true;
+        break;
+      case OPT_DATE: {
+        headless::Config& c = options.config;
+        if (!recording::parse_day(value, c.year, c.month, c.day)) {
+          usage_error("--date wants a real day as YYYY-MM-DD: " + value);
+        }
+        options.date_given = true;
+        break;
       }
-      options.date_given = true;
-    } else if (option == "--dir") {
-      options.dir = value;
-    } else if (option == "--until") {
-      if (!parse_integer(value, false, number)) usage_error("--until wants milliseconds: " + value);
-      options.config.until_ms = number;
-    } else if (option == "--snap") {
-      const size_t colon = value.find(':');
-      if (colon == std::string::npos || colon + 1 == value.size() ||
-          !parse_integer(value.substr(0, colon), false, number)) {
-        usage_error("--snap wants MS:PREFIX: " + value);
+      case OPT_DIR:
+        options.dir = value;
+        break;
+      case OPT_UNTIL:
+        if (!parse_integer(value, false, number))
+          usage_error("--until wants milliseconds: " + value);
+        options.config.until_ms = number;
+        break;
+      case OPT_SNAP: {
+        const size_t colon = value.find(':');
+        if (colon == std::string::npos || colon + 1 == value.size() ||
+            !parse_integer(value.substr(0, colon), false, number)) {
+          usage_error("--snap wants MS:PREFIX: " + value);
+        }
+        options.config.snaps.push_back({number, value.substr(colon + 1)});
+        break;
       }
-      options.config.snaps.push_back({number, value.substr(colon + 1)});
-    } else if (option == "--end") {
-      options.end_prefix = value;
-    } else if (option == "--bot" || option == "--games") {
-      if (!parse_integer(value, false, number) || (option == "--games" && number < 1)) {
-        usage_error(option + " wants a whole number" + (option == "--games" ? " from 1: " : ": ") +
-                    value);
-      }
-      if (option == "--bot") {
+      case OPT_END:
+        options.end_prefix = value;
+        break;
+      case OPT_BOT:
+        if (!parse_integer(value, false, number))
+          usage_error("--bot wants a whole number: " + value);
         options.bot.on = true;
         options.bot.seed = static_cast<uint64_t>(number);
-      } else {
+        break;
+      case OPT_GAMES:
+        if (!parse_integer(value, false, number) || number < 1) {
+          usage_error("--games wants a whole number from 1: " + value);
+        }
         options.bot.games = number;
-      }
-    } else if (option == "--tones") {
-      options.tones_path = value;
-    } else {
-      options.state_path = value;
+        break;
+      case OPT_TONES:
+        options.tones_path = value;
+        break;
+      case OPT_STATE:
+        options.state_path = value;
+        break;
+      default:
+        usage_error("unknown option " + written_option(word));
     }
   }
+  int i = optind;
   for (; i < argc; ++i) options.game_arguments.emplace_back(argv[i]);
   if (!options.replay_path.empty() && !options.script_path.empty()) {
     usage_error("--replay and --script cannot both give the keys");

@@ -88,6 +88,8 @@ TEST_F(Runner, ABadCommandLineIsRefusedWithStatus2) {
       {"--script", "no_such_script.txt"},
       {"--script", "."},  // a folder is no script
       {"--dir", "no_such_folder"},
+      {"--unti", "100"},  // options are written out whole, never abbreviated
+      {"--timedemo=1"},   // a switch takes no value
   };
   for (const std::vector<std::string>& c : cases) {
     SCOPED_TRACE(c[0] + (c.size() > 1 ? " " + c[1] : ""));
@@ -109,8 +111,8 @@ TEST_F(Runner, AnOutputThatWouldWriteOverTheScriptOrTheRecordingIsRefused) {
       {"--script", "play.png", "--end", "play"},
       {"--script", "play.txt", "--snap", "0:play"},
       {"--replay", "play.rec", "--record", "play.rec"},
-      {"--replay", "play.rec", "--tones", "../" + std::filesystem::path(dir_).filename().string() +
-                                             "/play.rec"},
+      {"--replay", "play.rec", "--tones",
+       "../" + std::filesystem::path(dir_).filename().string() + "/play.rec"},
   };
   for (const std::vector<std::string>& c : cases) {
     SCOPED_TRACE(c[2] + " " + c[3]);

@@ -16,7 +16,7 @@
 #include "bot/risk.h"
 #include "bot/screens.h"
 #include "files/files.h"
-#include "files/scratch_dir.h"
+#include "support/scratch_dir.h"
 #include "platform/gfx.h"
 #include "platform/machine.h"
 #include "round/round.h"

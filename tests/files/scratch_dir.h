@@ -1,5 +1,5 @@
-// Test support for the files: every test runs in a fresh directory of its own,
-// the game's current directory, which is removed afterwards.
+// Test support for the files: every test runs in a fresh directory of its own
+// (ScratchDir), the game's current directory, which is removed afterwards.
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -14,32 +14,7 @@
 #include <set>
 #include <string>
 
-// Makes a temporary directory the current one for its lifetime.
-class ScratchDir {
- public:
-  ScratchDir() : previous_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kadrix-files-XXXXXX").string();
-    const char* made = mkdtemp(pattern.data());
-    if (made == nullptr) {
-      ADD_FAILURE() << "cannot make a temporary directory";
-      return;
-    }
-    path_ = made;
-    std::filesystem::current_path(path_);
-  }
-  ~ScratchDir() {
-    std::filesystem::current_path(previous_);
-    if (!path_.empty()) std::filesystem::remove_all(path_);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path path_;
-};
+#include "support/scratch_dir.h"
 
 // While it lives, no file of the program grows past `bytes` bytes: a write
 // beyond fails, as on a full disk, and even root cannot get past it.

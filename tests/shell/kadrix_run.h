@@ -2,14 +2,14 @@
 // headless machine, in a directory of its own.
 #pragma once
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/hosts/headless/headless.h"
 #include "shell/shell.h"
+#include "support/scratch_dir.h"
 
 // Starts KADRIX with `args` (the program's name is added in front) and the
 // input `script`; returns the runner's result. The game and the machine
@@ -52,21 +52,7 @@ inline std::vector<std::string> console_rows() {
 // and suspend files in the current directory.
 class InFreshDirectory : public ::testing::Test {
  protected:
-  void SetUp() override {
-    home_ = std::filesystem::current_path();
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kadrix-shell-" + std::to_string(getpid()) + "-" + name);
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(home_);
-    std::filesystem::remove_all(dir_);
-  }
-  std::filesystem::path home_, dir_;
+  void SetUp() override { dir_.emplace(); }
+  void TearDown() override { dir_.reset(); }
+  std::optional<ScratchDir> dir_;
 };

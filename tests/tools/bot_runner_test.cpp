@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/headless_folder.h"
 #include "support/screen_dump.h"
 #include "support/test_files.h"
 
@@ -45,22 +46,9 @@ bool parse_line(const std::string& text, Line& out) {
   return true;
 }
 
-class BotRun : public ::testing::Test {
+class BotRun : public HeadlessFolder {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = ::testing::TempDir() + "kadrix_bot_" + info->name();
-    ASSERT_TRUE(test_files::fresh_dir(dir_));
-  }
-
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-  int run(const std::vector<std::string>& arguments) {
-    const int status = test_files::run_kadrix_headless(dir_, arguments);
-    out_ = read_all(path("stdout.txt"));
-    err_ = read_all(path("stderr.txt"));
-    return status;
-  }
+  BotRun() : HeadlessFolder("kadrix_bot_") {}
 
   // The report's lines; a line that does not read as one fails the test.
   std::vector<Line> report() const {
@@ -74,10 +62,6 @@ class BotRun : public ::testing::Test {
     }
     return lines;
   }
-
-  std::string dir_;
-  std::string out_;
-  std::string err_;
 };
 
 TEST_F(BotRun, ItPlaysItsGamesAndReportsEachAndTheirTotal) {

@@ -4,7 +4,8 @@
 // the text byte for byte, the picture pixel for pixel. With KADRIX_UPDATE_GOLDENS=1 in the
 // environment (what scripts/update-goldens.sh does) the files are written anew instead.
 //
-// A case file, one item a line, `#` lines being comments:
+// A case file, one item a line, `#` lines and blank ones being comments (an
+// editor's UTF-8 mark and CR LF endings are read as the game reads them):
 //   status N          the run's exit status
 //   args WORD...      the runner's options and the game's arguments; the run
 //                     writes its picture as "shot" (--snap MS:shot or --end shot)
@@ -17,8 +18,10 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/recording/script.h"
 #include "support/screen_dump.h"
 #include "support/test_files.h"
 
@@ -55,9 +58,11 @@ std::string unescape(const std::string& text) {
 GoldenCase read_case(const std::string& name) {
   GoldenCase c;
   c.name = name;
-  std::istringstream lines(read_all(GOLDEN_DIR + "/" + name + ".case"));
-  for (std::string line; std::getline(lines, line);) {
-    if (line.empty() || line[0] == '#') continue;
+  const std::string text = read_all(GOLDEN_DIR + "/" + name + ".case");
+  recording::TextLines lines(text);
+  for (std::string_view read; lines.next(read);) {
+    const std::string line(read);
+    if (line[0] == '#') continue;
     const size_t blank = line.find(' ');
     const std::string item = line.substr(0, blank);
     const std::string rest = blank == std::string::npos ? "" : line.substr(blank + 1);
@@ -72,7 +77,7 @@ GoldenCase read_case(const std::string& name) {
       const size_t split = rest.find(' ');
       c.files.emplace_back(rest.substr(0, split), unescape(rest.substr(split + 1)));
     } else if (c.error.empty()) {
-      c.error = line;
+      c.error = lines.error(line);
     }
   }
   return c;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/game_state.h"
+#include "support/headless_folder.h"
 #include "support/test_files.h"
 
 namespace {
@@ -21,28 +22,9 @@ using test_files::read_all;
 using test_files::write_all;
 
 // A folder of its own for each test, where the program runs.
-class Runner : public ::testing::Test {
+class Runner : public HeadlessFolder {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = ::testing::TempDir() + "kadrix_headless_" + info->name();
-    ASSERT_TRUE(test_files::fresh_dir(dir_));
-  }
-
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-  // Runs the program in the test's folder; its exit status, with what it
-  // wrote to standard output and error kept in out_ and err_.
-  int run(const std::vector<std::string>& arguments) {
-    const int status = test_files::run_kadrix_headless(dir_, arguments);
-    out_ = read_all(path("stdout.txt"));
-    err_ = read_all(path("stderr.txt"));
-    return status;
-  }
-
-  std::string dir_;
-  std::string out_;
-  std::string err_;
+  Runner() : HeadlessFolder("kadrix_headless_") {}
 };
 
 TEST_F(Runner, TheExitStatusIsTheGamesOwnOrTheRunnersStop) {

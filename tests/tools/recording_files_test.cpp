@@ -16,6 +16,7 @@
 #include "platform/keyboard.h"
 #include "platform/recording/journal.h"
 #include "shell/shell.h"
+#include "support/headless_folder.h"
 #include "support/played_games.h"
 #include "support/test_files.h"
 
@@ -38,12 +39,13 @@ std::vector<std::string> files_in(const std::string& dir) {
 
 // A folder of the test's own as the game's current directory, the clock's
 // names in UTC, and recording off again at the end.
-class RecordingFiles : public ::testing::Test {
+class RecordingFiles : public HeadlessFolder {
  protected:
+  RecordingFiles() : HeadlessFolder("kadrix_recording_") {}
+
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = ::testing::TempDir() + "kadrix_recording_" + info->name();
-    ASSERT_TRUE(test_files::fresh_dir(dir_));
+    HeadlessFolder::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_NE(getcwd(home_, sizeof home_), nullptr);
     ASSERT_EQ(chdir(dir_.c_str()), 0);
     setenv("TZ", "UTC", 1);
@@ -74,18 +76,12 @@ class RecordingFiles : public ::testing::Test {
 
   // Runs kadrix-headless in a fresh folder `name` under the test's folder.
   int headless_in(const std::string& name, const std::vector<std::string>& arguments) {
-    const std::string where = dir_ + "/" + name;
+    const std::string where = path(name);
     EXPECT_TRUE(test_files::fresh_dir(where));
-    const int status = test_files::run_kadrix_headless(where, arguments);
-    out_ = read_all(where + "/stdout.txt");
-    err_ = read_all(where + "/stderr.txt");
-    return status;
+    return run_at(where, arguments);
   }
 
-  std::string dir_;
   char home_[4096] = {};
-  std::string out_;
-  std::string err_;
 };
 
 TEST_F(RecordingFiles, EachGameHasAFileNamedByItsStartAndItsRankingAndReplaysFromTheStart) {

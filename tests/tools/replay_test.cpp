@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/headless_folder.h"
 #include "support/played_games.h"
 #include "support/test_files.h"
 
@@ -37,15 +38,9 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
-class Replay : public ::testing::Test {
+class Replay : public HeadlessFolder {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = ::testing::TempDir() + "kadrix_replay_" + info->name();
-    ASSERT_TRUE(test_files::fresh_dir(dir_));
-  }
-
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  Replay() : HeadlessFolder("kadrix_replay_") {}
 
   // Runs kadrix-headless in `folder` (made afresh under the test's folder).
   int run_in(const std::string& folder, const std::vector<std::string>& arguments) {
@@ -53,10 +48,7 @@ class Replay : public ::testing::Test {
     if (!exists(where)) {
       EXPECT_TRUE(test_files::fresh_dir(where));
     }
-    const int status = test_files::run_kadrix_headless(where, arguments);
-    out_ = read_all(where + "/stdout.txt");
-    err_ = read_all(where + "/stderr.txt");
-    return status;
+    return run_at(where, arguments);
   }
 
   // Records the script as `name` in the folder "made"; the run's status.
@@ -65,10 +57,6 @@ class Replay : public ::testing::Test {
     return run_in("made", joined({"--script", path("script.txt"), "--record", path(name)},
                                  joined(SETTINGS, {"--", "Bob"})));
   }
-
-  std::string dir_;
-  std::string out_;
-  std::string err_;
 };
 
 TEST_F(Replay, AReplayOfARecordedRunGivesTheSameScreensTonesFilesAndJournal) {

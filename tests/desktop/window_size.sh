@@ -45,6 +45,9 @@ expect_exit 0 10 "ESC at the title"
 start_game Bob
 find_window
 expect_size 1280x960 "the next start"
+# The game has taken in its focus before the key: a key already down at the
+# focus-in is no press.
+wait_for_colour 88ff88 1000 "the title of the next start"
 xdotool key Escape
 expect_exit 0 10 "ESC at the title of the next start"
 echo "PASS: Ctrl and - and + stepped the window by whole multiples, F10 gave 4:3, kadrix.ini kept both"

@@ -194,3 +194,56 @@ CODE
   "$cc" -o "$work/close_window" "$work/close_window.c" -lX11 2>"$work/cc.log" ||
     fail "the closer did not build (libx11-dev comes with libsdl2-dev): $(cat "$work/cc.log")"
 }
+
+# Holds KEY down for SECONDS.
+hold() { xdotool keydown "$1" sleep "$2" keyup "$1"; }
+
+# Waits until the screen shows a round in play with nothing captured yet:
+# little of the captured colour 14 (#FFFF88: only the HUD's lives) and no
+# white flash.
+wait_for_new_round() {
+  for _ in $(seq 150); do
+    [ "$(count_colour ffff88)" -lt 1000 ] && [ "$(count_colour ffffff)" -lt 100000 ] && return 0
+    sleep 0.2
+  done
+  fail "no new round within 30 s"
+}
+
+# Waits until the field flashes white: the player died.
+wait_for_death() {
+  for _ in $(seq 150); do
+    [ "$(count_colour ffffff)" -gt 500000 ] && return 0
+    sleep 0.2
+  done
+  fail "no death within 30 s"
+}
+
+# Three rounds for Bob from the first round's start: in each, along the start
+# block's top and off it to the left, up, right and back down onto the block
+# (a cut round the grid point at (286, 206), which the tally counts); then up,
+# held until the player dies at the frame.
+play_three_cut_rounds() {
+  for _ in 1 2 3; do
+    wait_for_new_round
+    sleep 0.3
+    hold Left 0.7
+    hold Up 0.4
+    hold Right 0.6
+    hold Down 0.5
+    xdotool keydown Up
+    wait_for_death
+    xdotool keyup Up
+  done
+}
+
+# Waits for the recording of Bob's game renamed at the ranking with its score
+# and name, and sets `recording` to its path.
+wait_for_ranked_recording() {
+  recording=
+  for _ in $(seq 200); do
+    recording=$(ls "$work"/KADRIX.REC/*-Bob.rec 2>/dev/null | head -1)
+    [ -n "$recording" ] && return 0
+    sleep 0.1
+  done
+  fail "no recording of a ranked game in KADRIX.REC: $(ls -R "$work" 2>&1)"
+}

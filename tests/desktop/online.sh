@@ -11,22 +11,6 @@ server="$(dirname "$game")/kadrix-server"
 server_pid=
 trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; cleanup' EXIT
 
-hold() { xdotool keydown "$1" sleep "$2" keyup "$1"; }
-wait_for_new_round() {
-  for _ in $(seq 150); do
-    [ "$(count_colour ffff88)" -lt 1000 ] && [ "$(count_colour ffffff)" -lt 100000 ] && return 0
-    sleep 0.2
-  done
-  fail "no new round within 30 s"
-}
-wait_for_death() {
-  for _ in $(seq 150); do
-    [ "$(count_colour ffffff)" -gt 500000 ] && return 0
-    sleep 0.2
-  done
-  fail "no death within 30 s"
-}
-
 # The server, as an unprivileged user when we are root, on a free port.
 chmod 755 "$work"
 user=()
@@ -56,24 +40,8 @@ wait_for_colour 88ff88 1000 "the title KADRIX"
 grep -q "today's game of $date from $url" "$work/out" || fail "--day did not say which day it plays"
 xdotool key Return
 wait_for_colour cc00cc 5000 "the playfield frame"
-for round in 1 2 3; do
-  wait_for_new_round
-  sleep 0.3
-  hold Left 0.7
-  hold Up 0.4
-  hold Right 0.6
-  hold Down 0.5
-  xdotool keydown Up
-  wait_for_death
-  xdotool keyup Up
-done
-recording=
-for _ in $(seq 200); do
-  recording=$(ls "$work"/KADRIX.REC/*-Bob.rec 2>/dev/null | head -1)
-  [ -n "$recording" ] && break
-  sleep 0.1
-done
-[ -n "$recording" ] || fail "no recording of a ranked game in KADRIX.REC"
+play_three_cut_rounds
+wait_for_ranked_recording
 grep -qx "# clock $clock" "$recording" || fail "the recording's clock is not the day's $clock"
 grep -qx "# date $date" "$recording" || fail "the recording's date is not $date"
 sleep 1

@@ -14,29 +14,6 @@ headless="$(dirname "$game")/kadrix-headless"
 command -v import >/dev/null && command -v compare >/dev/null ||
   fail "ImageMagick is not installed (apt-get install imagemagick)"
 
-# Holds a key for SECONDS.
-hold() { xdotool keydown "$1" sleep "$2" keyup "$1"; }
-
-# Waits until the screen shows a round in play with nothing captured yet:
-# little of the captured colour 14 (#FFFF88: only the HUD's lives) and no
-# white flash.
-wait_for_new_round() {
-  for _ in $(seq 150); do
-    [ "$(count_colour ffff88)" -lt 1000 ] && [ "$(count_colour ffffff)" -lt 100000 ] && return 0
-    sleep 0.2
-  done
-  fail "no new round within 30 s"
-}
-
-# Waits until the field flashes white: the player died.
-wait_for_death() {
-  for _ in $(seq 150); do
-    [ "$(count_colour ffffff)" -gt 500000 ] && return 0
-    sleep 0.2
-  done
-  fail "no death within 30 s"
-}
-
 start_display
 build_closer
 start_game Bob
@@ -45,29 +22,10 @@ wait_for_colour 88ff88 1000 "the title KADRIX"
 xdotool key Return
 # The round's frame is drawn in the margin colour 5 (#CC00CC).
 wait_for_colour cc00cc 5000 "the playfield frame"
-for round in 1 2 3; do
-  wait_for_new_round
-  sleep 0.3
-  # Along the start block's top and off it to the left, up, right and back
-  # down onto the block: a cut round the grid point at (286, 206), which
-  # the tally counts; then up, held until the player dies at the frame.
-  hold Left 0.7
-  hold Up 0.4
-  hold Right 0.6
-  hold Down 0.5
-  xdotool keydown Up
-  wait_for_death
-  xdotool keyup Up
-done
+play_three_cut_rounds
 
 # The ranking: the recording is renamed with the score and the name.
-recording=
-for _ in $(seq 200); do
-  recording=$(ls "$work"/KADRIX.REC/*-Bob.rec 2>/dev/null | head -1)
-  [ -n "$recording" ] && break
-  sleep 0.1
-done
-[ -n "$recording" ] || fail "no recording of a ranked game in KADRIX.REC: $(ls -R "$work" 2>&1)"
+wait_for_ranked_recording
 # KADRIX_KEEP_RECORDING=PATH keeps the recording (tests/replays has one).
 [ -n "${KADRIX_KEEP_RECORDING:-}" ] && cp "$recording" "$KADRIX_KEEP_RECORDING"
 sleep 1

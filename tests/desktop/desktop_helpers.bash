@@ -20,9 +20,14 @@ trap cleanup EXIT
 # Reports a failed check with what the game printed, and ends the test.
 fail() {
   echo "FAIL: $*" >&2
+  [ -f "$work/steps" ] && sed 's/^/  seen: /' "$work/steps" >&2
   [ -f "$work/out" ] && sed 's/^/  game: /' "$work/out" >&2
   exit 1
 }
+
+# Notes a step of the test with the seconds since it began, for the report
+# of a failure.
+note_step() { echo "${SECONDS}s $*" >>"$work/steps"; }
 
 # A virtual X screen on a free display; its picture is kept in an XWD file.
 # The server does not start afresh when its last client leaves: the searches
@@ -198,24 +203,47 @@ CODE
 # Holds KEY down for SECONDS.
 hold() { xdotool keydown "$1" sleep "$2" keyup "$1"; }
 
-# Waits until the screen shows a round in play with nothing captured yet:
-# little of the captured colour 14 (#FFFF88: only the HUD's lives) and no
-# white flash.
-wait_for_new_round() {
-  for _ in $(seq 150); do
-    [ "$(count_colour ffff88)" -lt 1000 ] && [ "$(count_colour ffffff)" -lt 100000 ] && return 0
-    sleep 0.2
-  done
-  fail "no new round within 30 s"
+# The end of a round shows in two ways: the white flash of the open field
+# (about 3 s, after a death or a level clear), then the tally's marks in
+# colour 4 (#CC0000), which stay from the tally to the next round's set-up.
+# The circle round the point of death has that colour too, from the death
+# on. Nothing in play is drawn in it, so it tells a round that has ended
+# even when the flash came and went unseen (a death while keys were held).
+colour_counts() {
+  echo "pixels: $(count_colour ffffff) white, $(count_colour ffff88) captured, $(count_colour cc0000) of the tally"
 }
 
-# Waits until the field flashes white: the player died.
-wait_for_death() {
-  for _ in $(seq 150); do
-    [ "$(count_colour ffffff)" -gt 500000 ] && return 0
+round_has_ended() {
+  [ "$(count_colour cc0000)" -ge 100 ] || [ "$(count_colour ffffff)" -gt 500000 ]
+}
+
+# Waits until the screen shows a round in play with nothing captured yet:
+# little of the captured colour 14 (#FFFF88: only the HUD's lives), no white
+# flash and no tally marks.
+wait_for_new_round() {
+  local deadline=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    if [ "$(count_colour ffff88)" -lt 1000 ] && [ "$(count_colour cc0000)" -lt 100 ] &&
+      [ "$(count_colour ffffff)" -lt 100000 ]; then
+      note_step "a new round"
+      return 0
+    fi
     sleep 0.2
   done
-  fail "no death within 30 s"
+  fail "no new round within 30 s ($(colour_counts))"
+}
+
+# Waits until the round has ended: the player died (or cleared the level).
+wait_for_death() {
+  local deadline=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    if round_has_ended; then
+      note_step "the round ended"
+      return 0
+    fi
+    sleep 0.2
+  done
+  fail "no death within 30 s ($(colour_counts))"
 }
 
 # Three rounds for Bob from the first round's start: in each, along the start
@@ -230,6 +258,7 @@ play_three_cut_rounds() {
     hold Up 0.4
     hold Right 0.6
     hold Down 0.5
+    note_step "the cut made, up to the frame"
     xdotool keydown Up
     wait_for_death
     xdotool keyup Up

@@ -203,48 +203,48 @@ CODE
 # Holds KEY down for SECONDS.
 hold() { xdotool keydown "$1" sleep "$2" keyup "$1"; }
 
+# The counts of the colours that tell a round's state, for a failure report.
+colour_counts() {
+  echo "pixels: $(count_colour ffffff) white, $(count_colour ffff88) captured, $(count_colour cc0000) of the tally"
+}
+
 # The end of a round shows in two ways: the white flash of the open field
 # (about 3 s, after a death or a level clear), then the tally's marks in
 # colour 4 (#CC0000), which stay from the tally to the next round's set-up.
 # The circle round the point of death has that colour too, from the death
 # on. Nothing in play is drawn in it, so it tells a round that has ended
 # even when the flash came and went unseen (a death while keys were held).
-colour_counts() {
-  echo "pixels: $(count_colour ffffff) white, $(count_colour ffff88) captured, $(count_colour cc0000) of the tally"
-}
-
 round_has_ended() {
   [ "$(count_colour cc0000)" -ge 100 ] || [ "$(count_colour ffffff)" -gt 500000 ]
 }
 
-# Waits until the screen shows a round in play with nothing captured yet:
-# little of the captured colour 14 (#FFFF88: only the HUD's lives), no white
-# flash and no tally marks.
-wait_for_new_round() {
-  local deadline=$((SECONDS + 30))
+# Waits up to 30 s until the command given succeeds, and notes WHAT when it
+# does; fails with FAILURE and the screen's colour counts when it does not.
+wait_until() {
+  local what=$1 failure=$2 deadline=$((SECONDS + 30))
+  shift 2
   while [ "$SECONDS" -lt "$deadline" ]; do
-    if [ "$(count_colour ffff88)" -lt 1000 ] && [ "$(count_colour cc0000)" -lt 100 ] &&
-      [ "$(count_colour ffffff)" -lt 100000 ]; then
-      note_step "a new round"
+    if "$@"; then
+      note_step "$what"
       return 0
     fi
     sleep 0.2
   done
-  fail "no new round within 30 s ($(colour_counts))"
+  fail "$failure ($(colour_counts))"
 }
 
-# Waits until the round has ended: the player died (or cleared the level).
-wait_for_death() {
-  local deadline=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    if round_has_ended; then
-      note_step "the round ended"
-      return 0
-    fi
-    sleep 0.2
-  done
-  fail "no death within 30 s ($(colour_counts))"
+# A round in play with nothing captured yet: little of the captured colour 14
+# (#FFFF88: only the HUD's lives), no white flash and no tally marks.
+round_is_fresh() {
+  [ "$(count_colour ffff88)" -lt 1000 ] && [ "$(count_colour cc0000)" -lt 100 ] &&
+    [ "$(count_colour ffffff)" -lt 100000 ]
 }
+
+# Waits until the screen shows a new round in play.
+wait_for_new_round() { wait_until "a new round" "no new round within 30 s" round_is_fresh; }
+
+# Waits until the round has ended: the player died (or cleared the level).
+wait_for_death() { wait_until "the round ended" "no death within 30 s" round_has_ended; }
 
 # Three rounds for Bob from the first round's start: in each, along the start
 # block's top and off it to the left, up, right and back down onto the block

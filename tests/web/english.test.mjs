@@ -4,50 +4,31 @@
 // opened), the choice stays over a reload, and 日本語 brings the game's own
 // texts back.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { canvasRgb, differingPixels, holdUntil, openBrowser, openPage, start, waitForPicture } from './browser.mjs';
-import { GOLDEN, crop, decodePng, haveBuilds, scratch } from './support.mjs';
+import {
+  canvasRgb, differingPixels, start, startRound, useBrowser, waitForPicture, waitForPictureChange,
+} from './browser.mjs';
+import { crop, goldenRgb as golden } from './support.mjs';
 
-const folder = scratch('english');
-let browser = null;
-let page = null;
-let errors = [];
-
-before(async () => {
-  assert.ok(haveBuilds(), 'needs the native and the browser build');
-  browser = await openBrowser(folder.dir);
-  ({ page, errors } = await openPage(browser.context));
-});
-
-after(async () => {
-  try {
-    if (browser) await browser.close();
-  } finally {
-    folder.remove();
-  }
-});
-
-function golden(name) {
-  return decodePng(readFileSync(join(GOLDEN, `${name}.png`))).rgb;
-}
+const web = useBrowser('english');
 
 function pressed() {
-  return page.$$eval('button[data-language]', (buttons) =>
+  return web.page.$$eval('button[data-language]', (buttons) =>
     Object.fromEntries(buttons.map((b) => [b.dataset.language, b.getAttribute('aria-pressed')]))
   );
 }
 
 // Clicks a language of the toggle and waits for the game to start again.
 async function choose(language) {
+  const { page } = web;
   await Promise.all([page.waitForEvent('load'), page.click(`button[data-language="${language}"]`)]);
   await page.waitForFunction(() => window.kadrix && window.kadrix.host.firstPictureAt > 0);
 }
 
 test('the first visit is in Japanese; English shows the English name prompt, and a reload keeps it', async () => {
-  await start(page, browser.base, '');
+  const { page } = web;
+  await start(page, web.browser.base, '');
   assert.equal(await waitForPicture(page, golden('name_prompt')), 0, 'the Japanese prompt first');
   assert.deepEqual(await pressed(), { ja: 'true', en: 'false' });
 
@@ -62,26 +43,23 @@ test('the first visit is in Japanese; English shows the English name prompt, and
 });
 
 test('the suspend dialog in English is the runner\'s', async () => {
+  const { page } = web;
   await page.keyboard.type('TARO');
   await page.keyboard.press('Enter');
   // SPACE is held until the title has gone and the round is drawn.
-  await holdUntil(page, 'Space', () => {
-    const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 60).data;
-    return data.some((value, i) => i % 4 !== 3 && value !== 0);
-  });
+  await startRound(page);
   await page.keyboard.down('Escape');
   assert.equal(await waitForPicture(page, golden('suspend_en')), 0, 'suspend_en.png');
   await page.keyboard.up('Escape');
   // Any other key plays on: the dialog goes.
   await page.keyboard.press('KeyX');
   const dialog = golden('suspend_en');
-  for (let i = 0; i < 200 && differingPixels(await canvasRgb(page), dialog) === 0; ++i) {
-    await page.waitForTimeout(50);
-  }
+  await waitForPictureChange(page, dialog);
   assert.notEqual(differingPixels(await canvasRgb(page), dialog), 0, 'the game plays on');
 });
 
 test('a ranking that cannot be written says so in English, as the runner does', async () => {
+  const { page } = web;
   // The browser's storage holds a folder where the ranking belongs, and a
   // saved game of one life, which the next start resumes: entries of the
   // page's IndexedDB, as the page keeps the player's folder.
@@ -105,14 +83,14 @@ test('a ranking that cannot be written says so in English, as the runner does', 
         };
       })
   );
-  await start(page, browser.base, '/C');
+  await start(page, web.browser.base, '/C');
   // The round is lost in the frame; the game ends at the ranking, whose
   // first row says the file cannot be opened.
   const message = crop(golden('cannot_open_en'), 0, 0, 640, 16);
   await page.keyboard.press('Space');
   await page.keyboard.down('ArrowUp');
   try {
-    assert.equal(await waitForPicture(page, message, [0, 0, 640, 16], 60_000), 0, 'the message row');
+    assert.equal(await waitForPicture(page, message, [0, 0, 640, 16]), 0, 'the message row');
   } finally {
     await page.keyboard.up('ArrowUp');
   }
@@ -120,7 +98,8 @@ test('a ranking that cannot be written says so in English, as the runner does', 
 });
 
 test('日本語 brings the Japanese back, kept over a reload too', async () => {
-  await start(page, browser.base, '');
+  const { page } = web;
+  await start(page, web.browser.base, '');
   await choose('ja');
   assert.equal(await waitForPicture(page, golden('name_prompt')), 0, 'name_prompt.png');
   await page.reload();
@@ -131,5 +110,5 @@ test('日本語 brings the Japanese back, kept over a reload too', async () => {
 });
 
 test('no console error on the page', () => {
-  assert.deepEqual(errors, []);
+  assert.deepEqual(web.errors, []);
 });

@@ -3,10 +3,10 @@
 // title, play, the suspend dialog, play again, the panic screen. A gamepad
 // plays as the desktop maps it and hides the touch controls.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { openBrowser, openPage, start } from './browser.mjs';
-import { haveBuilds, scratch } from './support.mjs';
+import { openBrowser, openPage, start, useBrowser } from './browser.mjs';
+import { scratch } from './support.mjs';
 
 // What the player does, and what the line then says in each language.
 const STEPS = [
@@ -21,27 +21,11 @@ const STEPS = [
 
 for (const [language, locale, column] of [['English', 'en-GB', 2], ['Japanese', 'ja-JP', 3]]) {
   describe(`the line in ${language}`, () => {
-    const folder = scratch('guide');
-    let browser = null;
-    let page = null;
-    let errors = [];
-
-    before(async () => {
-      assert.ok(haveBuilds(), 'needs the native and the browser build');
-      browser = await openBrowser(folder.dir, { locale });
-      ({ page, errors } = await openPage(browser.context));
-    });
-
-    after(async () => {
-      try {
-        if (browser) await browser.close();
-      } finally {
-        folder.remove();
-      }
-    });
+    const web = useBrowser('guide', { device: { locale } });
 
     test('follows the game from the name prompt through play, the dialog and the panic screen', async () => {
-      await start(page, browser.base, '');
+      const { page } = web;
+      await start(page, web.browser.base, '');
       for (const step of STEPS) {
         const [what, action] = step;
         if (action && action[0] === 'type') {
@@ -52,12 +36,12 @@ for (const [language, locale, column] of [['English', 'en-GB', 2], ['Japanese', 
         }
         await page
           .waitForFunction((pattern) => new RegExp(pattern).test(document.getElementById('guide').textContent),
-            step[column].source, { timeout: 10_000 })
+            step[column].source)
           .catch(async () => {
             assert.fail(`after ${what}: "${await page.textContent('#guide')}"`);
           });
       }
-      assert.deepEqual(errors, []);
+      assert.deepEqual(web.errors, []);
     });
   });
 }

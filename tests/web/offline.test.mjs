@@ -5,28 +5,15 @@
 import assert from 'node:assert/strict';
 import { cpSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { CLOCK_SECONDS, holdUntil, openBrowser, openPage, start, tones, waitForPicture } from './browser.mjs';
-import { GOLDEN, PAGE, decodePng, haveBuilds, nativeTones, scratch } from './support.mjs';
+import { PATIENCE, openBrowser, openPage, playCut, start, startRound, tones, useBrowser, waitForPicture } from './browser.mjs';
+import { PAGE, cutTones, goldenRgb, scratch } from './support.mjs';
 
-const folder = scratch('offline');
-let browser = null;
-
-before(async () => {
-  assert.ok(haveBuilds(), 'needs the native and the browser build');
-  browser = await openBrowser(folder.dir);
-});
-
-after(async () => {
-  try {
-    if (browser) await browser.close();
-  } finally {
-    folder.remove();
-  }
-});
+const web = useBrowser('offline', { page: false });
 
 test('one visit, the network off, a reload: the title and a round with its capture figure', async () => {
+  const { browser } = web;
   const { page, errors } = await openPage(browser.context);
   await start(page, browser.base, 'TARO');
   // The worker has kept the page once it controls it.
@@ -46,26 +33,10 @@ test('one visit, the network off, a reload: the title and a round with its captu
   await browser.context.setOffline(true);
   try {
     await start(page, browser.base, 'TARO');
-    const golden = decodePng(readFileSync(join(GOLDEN, 'title.png')));
-    assert.equal(await waitForPicture(page, golden.rgb), 0, 'the title with no network');
-    await holdUntil(page, 'Space', () => {
-      const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 60).data;
-      return data.some((value, i) => i % 4 !== 3 && value !== 0);
-    });
-    await page.evaluate(() => (window.kadrixTones.length = 0));
-    await page.keyboard.down('ArrowUp');
-    await page.waitForTimeout(300);
-    await page.keyboard.up('ArrowUp');
-    await page.keyboard.down('ArrowRight');
-    await page.waitForTimeout(300);
-    await page.keyboard.up('ArrowRight');
-    await holdUntil(page, 'ArrowDown', () => window.kadrixTones.filter((hz) => hz === 0).length >= 3);
-    const figure = nativeTones(
-      ['0 type x', '0 down UP', '300 up UP', '300 down RIGHT', '600 up RIGHT', '600 down DOWN'].join('\n') + '\n',
-      ['TARO'],
-      1200,
-      CLOCK_SECONDS
-    );
+    assert.equal(await waitForPicture(page, goldenRgb('title')), 0, 'the title with no network');
+    await startRound(page);
+    await playCut(page);
+    const figure = cutTones(['0 type x'], ['TARO']);
     assert.equal(figure.filter((hz) => hz === 0).length, 3, 'the runner plays a three-note figure');
     assert.deepEqual((await tones(page)).slice(0, figure.length), figure);
   } finally {
@@ -99,7 +70,7 @@ test('a new version of the page replaces the kept one whole at the next load', a
     await start(page, other.base, 'TARO');
     // The load's update check finds the new worker, which keeps the new
     // version whole and then drops the old one.
-    const until = Date.now() + 20_000;
+    const until = Date.now() + PATIENCE;
     let names = await kept();
     while (!(names.length === 1 && names[0] === `${first}-next`) && Date.now() < until) {
       await page.waitForTimeout(100);
@@ -122,6 +93,7 @@ test('a new version of the page replaces the kept one whole at the next load', a
 });
 
 test('the browser finds the page installable: its manifest, icons and worker', async () => {
+  const { browser } = web;
   const { page, errors } = await openPage(browser.context);
   await start(page, browser.base, 'TARO');
   await page.evaluate(() => navigator.serviceWorker.ready);

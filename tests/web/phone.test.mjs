@@ -6,12 +6,10 @@
 // opened with the ESC button and play going on with SPACE; the page never
 // scrolls or zooms, and says at each step what to do.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 
-import { CLOCK_SECONDS, openBrowser, openPage, start, tones, waitForPicture } from './browser.mjs';
-import { GOLDEN, decodePng, haveBuilds, nativeTones, scratch } from './support.mjs';
+import { CUT_FRAMES, start, tones, useBrowser, waitForFramesHeld, waitForPicture } from './browser.mjs';
+import { cutTones, goldenRgb } from './support.mjs';
 
 const PHONE = { deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 const ORIENTATIONS = [
@@ -21,35 +19,17 @@ const ORIENTATIONS = [
 
 // The runner's capture figure for the cut the pad draws: up into the field,
 // right, then down until it reaches the claimed ground again.
-const FIGURE = nativeTones(
-  ['0 type TARO\\r', '0 type \\r', '0 down UP', '300 up UP', '300 down RIGHT', '600 up RIGHT', '600 down DOWN']
-    .join('\n') + '\n',
-  [],
-  1200,
-  CLOCK_SECONDS
-);
+const FIGURE = cutTones(['0 type TARO\\r', '0 type \\r'], []);
 
 for (const [orientation, viewport] of ORIENTATIONS) {
   describe(`a phone ${orientation}`, () => {
-    const folder = scratch('phone');
-    let browser = null;
+    const web = useBrowser('phone', { device: { ...PHONE, viewport } });
     let page = null;
-    let errors = [];
     let cdp = null;
 
     before(async () => {
-      assert.ok(haveBuilds(), 'needs the native and the browser build');
-      browser = await openBrowser(folder.dir, { ...PHONE, viewport });
-      ({ page, errors } = await openPage(browser.context));
-      cdp = await browser.context.newCDPSession(page);
-    });
-
-    after(async () => {
-      try {
-        if (browser) await browser.close();
-      } finally {
-        folder.remove();
-      }
+      ({ page } = web);
+      cdp = await web.browser.context.newCDPSession(page);
     });
 
     const control = (name) => page.getByRole('button', { name, exact: true });
@@ -70,14 +50,14 @@ for (const [orientation, viewport] of ORIENTATIONS) {
     const holdUntil = async (name, reacted, arg) => {
       await touch('touchStart', [await centre(name)]);
       try {
-        await page.waitForFunction(reacted, arg, { timeout: 20_000, polling: 20 });
+        await page.waitForFunction(reacted, arg, { polling: 20 });
       } finally {
         await touch('touchEnd', []);
       }
     };
 
     test('the name typed into the page field, RETURN at the title, a round on the pad', async () => {
-      await start(page, browser.base, '');
+      await start(page, web.browser.base, '');
       assert.match(await guide(), /Type your name in the field/);
       assert.match(await page.textContent('#status'), /Tap a button or the screen: the sound starts/);
       assert.equal(await page.isVisible('#name-form'), true, 'the name field');
@@ -96,8 +76,7 @@ for (const [orientation, viewport] of ORIENTATIONS) {
 
       await page.fill('#name-form input', 'TARO');
       await page.getByRole('button', { name: 'OK', exact: true }).tap();
-      const title = decodePng(readFileSync(join(GOLDEN, 'title.png'))).rgb;
-      assert.equal(await waitForPicture(page, title), 0, 'the title after the name');
+      assert.equal(await waitForPicture(page, goldenRgb('title')), 0, 'the title after the name');
       assert.equal(await page.isVisible('#name-form'), false, 'the name field goes');
       await page.waitForFunction(() => /Tap Space to start/.test(document.getElementById('guide').textContent));
 
@@ -118,14 +97,15 @@ for (const [orientation, viewport] of ORIENTATIONS) {
       const up = await centre('Up');
       const right = await centre('Right');
       const down = await centre('Down');
+      // Each of the first two for at least as many frames as the runner's
+      // cut holds its key.
       await touch('touchStart', [up]);
-      await page.waitForTimeout(300);
-      await touch('touchMove', [right]);
-      await page.waitForTimeout(300);
-      await touch('touchMove', [down]);
       try {
+        await waitForFramesHeld(page, 'ArrowUp', CUT_FRAMES);
+        await touch('touchMove', [right]);
+        await waitForFramesHeld(page, 'ArrowRight', CUT_FRAMES);
+        await touch('touchMove', [down]);
         await page.waitForFunction(() => window.kadrixTones.filter((hz) => hz === 0).length >= 3, undefined, {
-          timeout: 20_000,
           polling: 20,
         });
       } finally {
@@ -141,9 +121,8 @@ for (const [orientation, viewport] of ORIENTATIONS) {
     });
 
     test('ESC opens the dialog, SPACE plays on', async () => {
-      const dialog = decodePng(readFileSync(join(GOLDEN, 'suspend.png'))).rgb;
       await control('Esc').tap();
-      assert.equal(await waitForPicture(page, dialog, undefined, 30_000), 0, 'the suspend dialog');
+      assert.equal(await waitForPicture(page, goldenRgb('suspend')), 0, 'the suspend dialog');
       assert.match(await guide(), /Return saves the game and ends/);
       await control('Space').tap();
       await page.waitForFunction(() => /The pad moves/.test(document.getElementById('guide').textContent));
@@ -176,7 +155,7 @@ for (const [orientation, viewport] of ORIENTATIONS) {
     });
 
     test('no console error or warning', () => {
-      assert.deepEqual(errors, []);
+      assert.deepEqual(web.errors, []);
     });
   });
 }

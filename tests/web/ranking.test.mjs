@@ -10,68 +10,82 @@ import { chmodSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { holdUntil, openBrowser, openPage } from './browser.mjs';
-import { PAGE, ROOT, haveBuilds, scratch } from './support.mjs';
+import { PATIENCE, start, startRound, useBrowser } from './browser.mjs';
+import { PAGE, ROOT, scratch } from './support.mjs';
 
-const folder = scratch('ranking');
-let browser = null;
-let page = null;
+// The server's folder, and the server: started before the browser and
+// ended before its folder goes.
+const serverFolder = scratch('ranking-server');
 let server = null;
 let base = null;
 
 // kadrix-server on a free port, as an unprivileged user when we are root.
 function startServer() {
-  chmodSync(folder.dir, 0o755);
-  const args = ['--port', '0', '--data', join(folder.dir, 'server-data'), '--web', PAGE];
+  chmodSync(serverFolder.dir, 0o755);
+  const args = ['--port', '0', '--data', join(serverFolder.dir, 'data'), '--web', PAGE];
   if (process.getuid() === 0) args.push('--user', 'nobody');
   const child = spawn(join(ROOT, 'build/kadrix-server'), args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  const exited = new Promise((resolve) => child.on('exit', resolve));
   return new Promise((resolve, reject) => {
     let out = '';
-    const timer = setTimeout(() => reject(new Error('kadrix-server did not start: ' + out)), 20_000);
+    const fail = (error) => {
+      child.kill();
+      reject(error);
+    };
+    const timer = setTimeout(() => fail(new Error('kadrix-server did not start: ' + out)), PATIENCE);
     child.stdout.on('data', (chunk) => {
       out += chunk;
       const found = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(out);
       if (found) {
         clearTimeout(timer);
-        resolve({ child, url: `http://127.0.0.1:${found[1]}` });
+        resolve({ child, exited, url: `http://127.0.0.1:${found[1]}` });
       }
     });
     child.stderr.on('data', (chunk) => { out += chunk; });
-    child.on('exit', (code) => reject(new Error(`kadrix-server ended with ${code}: ${out}`)));
+    child.on('error', (error) => {
+      clearTimeout(timer);
+      reject(error);
+    });
+    child.on('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`kadrix-server ended with ${code}: ${out}`));
+    });
   });
+}
+
+// Ends the server by its pid and waits for it to go: SIGTERM, then SIGKILL
+// when it has not gone in a while.
+async function stopServer({ child, exited }) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  child.kill('SIGTERM');
+  const gone = await Promise.race([exited.then(() => true), new Promise((r) => setTimeout(r, 20_000, false))]);
+  if (!gone) {
+    child.kill('SIGKILL');
+    await exited;
+  }
 }
 
 before(async () => {
-  assert.ok(haveBuilds(), 'needs the native and the browser build');
   server = await startServer();
   base = server.url;
-  browser = await openBrowser(folder.dir);
-  ({ page } = await openPage(browser.context));
 });
-
-// SPACE held at the title until the round's HUD is drawn.
-async function startRound() {
-  await holdUntil(page, 'Space', () => {
-    const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 60).data;
-    return data.some((value, i) => i % 4 !== 3 && value !== 0);
-  });
-}
 
 after(async () => {
   try {
-    if (browser) await browser.close();
+    if (server) await stopServer(server);
   } finally {
-    if (server) server.child.kill();
-    folder.remove();
+    serverFolder.remove();
   }
 });
 
+const web = useBrowser('ranking');
+
 test('a game played to the ranking is sent at the player\'s click and its place shown', async () => {
+  const { page } = web;
   // At level 9 the sparks fly often: the cut held up to the frame is soon hit.
-  await page.goto(`${base}/index.html?args=TARO%20/L9`);
-  await page.waitForFunction(() => window.kadrix && window.kadrix.host.firstPictureAt > 0);
+  await start(page, `${base}/index.html`, 'TARO /L9');
   await page.locator('#world').waitFor({ state: 'visible' });
-  await startRound();
+  await startRound(page);
   // UP held: every round the player runs into the frame, to GAME OVER and the ranking.
   await page.keyboard.down('ArrowUp');
   try {
@@ -82,7 +96,7 @@ test('a game played to the ranking is sent at the player\'s click and its place 
       host.saveRecordingNow();
       const bytes = host.readFile('KADRIX.REC/' + names[names.length - 1]);
       return bytes && /^# ranking TARO /m.test(new TextDecoder('latin1').decode(bytes.subarray(0, 400)));
-    }, undefined, { timeout: 240_000, polling: 1000 });
+    }, undefined, { timeout: 2 * PATIENCE, polling: 1000 });
   } finally {
     await page.keyboard.up('ArrowUp');
   }
@@ -91,10 +105,10 @@ test('a game played to the ranking is sent at the player\'s click and its place 
   assert.equal(total, 0);
   await page.keyboard.press('Escape');
   const send = page.getByRole('button', { name: 'Send this game to the world ranking' });
-  await send.waitFor({ timeout: 20_000 });
+  await send.waitFor();
   await send.click();
   const placed = page.locator('#world p', { hasText: 'In the world ranking: place 1 of all time' });
-  await placed.waitFor({ timeout: 20_000 });
+  await placed.waitFor();
   assert.equal(await placed.locator('a').getAttribute('href'), `${base}/ranking`);
 
   const board = await (await fetch(`${base}/api/boards/all`)).json();
@@ -123,14 +137,19 @@ test('a game played to the ranking is sent at the player\'s click and its place 
 });
 
 test('"Today\'s game" starts the game with the day\'s clock and date', async () => {
+  const { page } = web;
   const today = await (await fetch(`${base}/api/day`)).json();
-  await page.goto(`${base}/index.html?args=HANA`);
-  await page.waitForFunction(() => window.kadrix && window.kadrix.host.firstPictureAt > 0);
+  await start(page, `${base}/index.html`, 'HANA');
   const before = await page.evaluate(() => window.kadrix.host.recordings());
-  await page.getByRole('link', { name: "Today's game" }).click();
+  // The link loads the page afresh: the first picture looked for is the
+  // new page's.
+  await Promise.all([
+    page.waitForURL((url) => url.searchParams.has('day')),
+    page.getByRole('link', { name: "Today's game" }).click(),
+  ]);
   await page.waitForFunction(() => window.kadrix && window.kadrix.host.firstPictureAt > 0);
   assert.match(page.url(), new RegExp(`day=${today.date}&clock=${today.clock}`));
-  await startRound();
+  await startRound(page);
   const header = await page.evaluate((old) => {
     const names = window.kadrix.host.recordings().filter((name) => !old.includes(name));
     window.kadrix.host.saveRecordingNow();

@@ -3,39 +3,22 @@
 // the game's time stands still while the window has lost the focus and
 // runs on when it comes back.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { canvasRgb, differingPixels, openBrowser, openPage, start } from './browser.mjs';
-import { haveBuilds, scratch } from './support.mjs';
+import { canvasRgb, start, useBrowser, waitForPictureChange } from './browser.mjs';
 
-const folder = scratch('sound');
-let browser = null;
-let page = null;
-let errors = [];
-
-before(async () => {
-  assert.ok(haveBuilds(), 'needs the native and the browser build');
-  browser = await openBrowser(folder.dir);
-  ({ page, errors } = await openPage(browser.context));
-});
-
-after(async () => {
-  try {
-    if (browser) await browser.close();
-  } finally {
-    folder.remove();
-  }
-});
+const web = useBrowser('sound');
 
 const setting = () =>
-  page.evaluate(() => ({
+  web.page.evaluate(() => ({
     slider: document.getElementById('volume').value,
     pressed: document.getElementById('mute').getAttribute('aria-pressed'),
     tone: window.kadrix.host.loudness(1),
   }));
 
 test('the volume and the mute steer the sound and are kept over a reload', async () => {
-  await start(page, browser.base, 'TARO');
+  const { page } = web;
+  await start(page, web.browser.base, 'TARO');
   const first = await setting();
   assert.equal(first.slider, '7', "the desktop's default volume");
   assert.equal(first.pressed, 'false');
@@ -48,7 +31,7 @@ test('the volume and the mute steer the sound and are kept over a reload', async
   assert.ok(Math.abs((await setting()).tone - 0.09) < 1e-9);
   await page.click('#mute');
   assert.deepEqual(await setting(), { slider: '3', pressed: 'true', tone: 0 });
-  await start(page, browser.base, 'TARO');
+  await start(page, web.browser.base, 'TARO');
   assert.deepEqual(await setting(), { slider: '3', pressed: 'true', tone: 0 }, 'after a reload');
   await page.click('#mute');
   const back = await setting();
@@ -57,20 +40,21 @@ test('the volume and the mute steer the sound and are kept over a reload', async
 });
 
 test("the game's time stands still while the window is away from the focus", async () => {
-  await start(page, browser.base, 'TARO');
+  const { page } = web;
+  await start(page, web.browser.base, 'TARO');
   await page.keyboard.press('Space');
-  // Play runs: the enemy moves every frame.
-  const moving = async () => {
-    const a = await canvasRgb(page);
-    await page.waitForTimeout(400);
-    return differingPixels(a, await canvasRgb(page)) > 0;
-  };
+  // Play runs: the enemy moves every frame, and the picture changes within
+  // `within` ms of now.
+  const moving = async (within) => (await waitForPictureChange(page, await canvasRgb(page), undefined, within)) > 0;
   await page.waitForFunction(() => window.kadrix.host.waitingFor === 'time');
   assert.equal(await moving(), true, 'play runs');
   await page.evaluate(() => window.dispatchEvent(new Event('blur')));
-  await page.waitForTimeout(200);
-  assert.equal(await moving(), false, 'still while away');
+  // Away, the page asks for no picture more; the one it had asked for
+  // before is drawn.
+  await page.waitForFunction(() => window.kadrix.host.hidden && !window.kadrix.host.framePending);
+  // Several frames' time: play would have moved the enemy again and again.
+  assert.equal(await moving(400), false, 'still while away');
   await page.evaluate(() => window.dispatchEvent(new Event('focus')));
   assert.equal(await moving(), true, 'on again with the focus');
-  assert.deepEqual(errors, []);
+  assert.deepEqual(web.errors, []);
 });

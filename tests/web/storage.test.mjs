@@ -8,27 +8,13 @@
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { CLOCK_SECONDS, holdUntil, openBrowser, openPage, start, waitForPicture } from './browser.mjs';
-import { GOLDEN, NATIVE_RUNNER, crop, decodePng, haveBuilds, runRunner, scratch } from './support.mjs';
+import { openPage, playToTheRanking, start, startRound, useBrowser, waitForPicture } from './browser.mjs';
+import { NATIVE_RUNNER, goldenRgb, runRunner, scratch } from './support.mjs';
 
-const folder = scratch('storage');
-let browser = null;
-const title = decodePng(readFileSync(join(GOLDEN, 'title.png'))).rgb;
-
-before(async () => {
-  assert.ok(haveBuilds(), 'needs the native and the browser build');
-  browser = await openBrowser(folder.dir);
-});
-
-after(async () => {
-  try {
-    if (browser) await browser.close();
-  } finally {
-    folder.remove();
-  }
-});
+const web = useBrowser('storage', { page: false });
+const title = goldenRgb('title');
 
 // Each fault, set up in the page before its scripts run.
 const FAULTS = [
@@ -55,7 +41,10 @@ const FAULTS = [
   [
     'IndexedDB that never answers',
     () => {
-      IDBFactory.prototype.open = () => ({});
+      IDBFactory.prototype.open = () => {
+        window.storageAskedAt = performance.now();
+        return {};
+      };
     },
     /did not answer within 2 s/,
   ],
@@ -64,19 +53,23 @@ const FAULTS = [
 describe('the browser storage fails', () => {
   for (const [name, fault, said] of FAULTS) {
     test(`${name}: one line says so, the title shows and a game starts`, async () => {
-      const { page, errors } = await openPage(browser.context, true);
+      const { page, errors } = await openPage(web.browser.context, true);
       try {
         await page.addInitScript(fault);
-        const opened = Date.now();
-        await start(page, browser.base, 'TARO');
-        const waited = Date.now() - opened;
+        await start(page, web.browser.base, 'TARO');
         const line = await page.textContent('#storage');
         assert.match(line, /cannot be kept in this browser/);
         assert.match(line, said);
         assert.equal(line.split('\n').length, 1, 'one line');
         assert.equal(await page.isVisible('#storage'), true);
         assert.equal(await waitForPicture(page, title), 0, 'the title all the same');
-        if (/never answers/.test(name)) assert.ok(waited >= 2000 && waited < 8000, `started after ${waited} ms`);
+        if (/never answers/.test(name)) {
+          // From the storage's question to the game's first picture, in the
+          // page's own time: the load and the compile of the program before
+          // it are the machine's speed, not the page's wait.
+          const waited = await page.evaluate(() => window.kadrix.host.firstPictureAt - window.storageAskedAt);
+          assert.ok(waited >= 2000 && waited < 8000, `started ${waited} ms after the storage was asked`);
+        }
         // A game starts, and the file the game writes stays in memory.
         await page.keyboard.press('Space');
         await page.waitForFunction(() => window.kadrix.host.recordings().length === 1);
@@ -88,20 +81,17 @@ describe('the browser storage fails', () => {
   }
 
   test('a write that fails is said, and the game goes on', async () => {
-    const { page, errors } = await openPage(browser.context, true);
+    const { page, errors } = await openPage(web.browser.context, true);
     try {
       await page.addInitScript(() => {
         IDBObjectStore.prototype.put = () => {
           throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
         };
       });
-      await start(page, browser.base, 'TARO');
+      await start(page, web.browser.base, 'TARO');
       assert.equal(await page.isVisible('#storage'), false, 'nothing to say before a write');
       // The game's first file: its recording, made when the title is answered.
-      await holdUntil(page, 'Space', () => {
-        const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 60).data;
-        return data.some((value, i) => i % 4 !== 3 && value !== 0);
-      });
+      await startRound(page);
       await page.waitForFunction(() => !document.getElementById('storage').hidden);
       assert.match(await page.textContent('#storage'), /could not be written.*quota has been exceeded/);
       assert.equal(await page.evaluate(() => window.kadrix.host.recordings().length), 1, 'kept in memory');
@@ -112,26 +102,10 @@ describe('the browser storage fails', () => {
   });
 });
 
-// What the native runner shows at `ms` for `script`.
-function nativePicture(args, ms, script) {
-  const run = scratch('native');
-  try {
-    writeFileSync(join(run.dir, 'script.txt'), script);
-    const result = runRunner(NATIVE_RUNNER, run.dir, [
-      '--clock', String(CLOCK_SECONDS), '--script', 'script.txt', '--end', 'shot', '--until', String(ms), '--',
-      ...args,
-    ]);
-    assert.ok(result.status === 3 || result.status === 4, `the native runner: ${result.stderr}`);
-    return decodePng(readFileSync(join(run.dir, 'shot.png'))).rgb;
-  } finally {
-    run.remove();
-  }
-}
-
 describe('with working storage', () => {
   test('an instant tap at the title, a game to the ranking: its recording verifies', async () => {
-    const { page, errors } = await openPage(browser.context);
-    await start(page, browser.base, 'TARO');
+    const { page, errors } = await openPage(web.browser.context);
+    await start(page, web.browser.base, 'TARO');
     assert.equal(await waitForPicture(page, title), 0, 'the title');
     const none = await page.evaluate(() => {
       document.querySelector('button[data-recording]').click();
@@ -155,29 +129,7 @@ describe('with working storage', () => {
 
     // Left to the corner of the start block, on a column of the tally's
     // grid, then UP through every round that is left: the ranking.
-    const corner = nativePicture(['TARO'], 700, '0 type \\s\n100 down LEFT\n600 up LEFT\n');
-    await holdUntil(
-      page,
-      'ArrowLeft',
-      (pixels) => {
-        const data = document.getElementById('screen').getContext('2d').getImageData(290, 210, 2, 2).data;
-        return [0, 1, 2, 3].every((i) => [0, 1, 2].every((c) => data[i * 4 + c] === pixels[i * 3 + c]));
-      },
-      Array.from(crop(corner, 286, 210, 2, 2))
-    );
-    await page.keyboard.down('ArrowUp');
-    try {
-      await page.waitForFunction(
-        () => {
-          const bytes = window.kadrix.host.readFile('KADRIX.SCR');
-          return bytes && new TextDecoder('latin1').decode(bytes).startsWith('TARO');
-        },
-        undefined,
-        { timeout: 90_000, polling: 200 }
-      );
-    } finally {
-      await page.keyboard.up('ArrowUp');
-    }
+    await playToTheRanking(page);
     await page.keyboard.press('Escape');
     await page.waitForFunction(() => /has ended/.test(document.getElementById('status').textContent));
     await page.waitForFunction(() => !window.kadrix.host.syncing);
@@ -194,7 +146,7 @@ describe('with working storage', () => {
     }
 
     // The files are in the browser's storage: a reload finds them.
-    await start(page, browser.base, '/R');
+    await start(page, web.browser.base, '/R');
     const ranking = await page.evaluate(() => new TextDecoder('latin1').decode(window.kadrix.host.readFile('KADRIX.SCR')));
     assert.ok(ranking.startsWith('TARO'), 'the ranking after a reload');
     const names = await page.evaluate(() => window.kadrix.host.recordings());
@@ -206,16 +158,16 @@ describe('with working storage', () => {
 });
 
 test('in a sandboxed frame that may not fetch the game, the page says why it cannot start', async () => {
-  const { page, errors } = await openPage(browser.context, true);
+  const { page, errors } = await openPage(web.browser.context, true);
   try {
-    await page.goto(`${browser.base}?args=TARO`);
+    await page.goto(`${web.browser.base}?args=TARO`);
     await page.evaluate((address) => {
       document.body.innerHTML = '';
       const frame = document.createElement('iframe');
       frame.sandbox = 'allow-scripts';
       frame.src = address;
       document.body.append(frame);
-    }, `${browser.base}?args=TARO`);
+    }, `${web.browser.base}?args=TARO`);
     const frame = await (await page.waitForSelector('iframe')).contentFrame();
     await frame.waitForFunction(() => /cannot start here/.test(document.getElementById('status').textContent));
     assert.match(await frame.textContent('#status'), /sandboxed frame.*kadrix\.wasm/);

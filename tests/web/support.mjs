@@ -1,6 +1,7 @@
 // What the browser build's tests share: where the builds are, the headless
 // runners (native and under node), the golden cases, PNG pictures as pixels,
 // and the page served on 127.0.0.1 in Debian's chromium.
+import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -15,6 +16,11 @@ export const NODE_RUNNER = join(WEB_BUILD, 'kadrix-headless.js');
 // The page as the build lays it out for serving.
 export const PAGE = join(WEB_BUILD, 'page');
 export const GOLDEN = join(ROOT, 'tests/golden');
+
+// What the game's clock says when the page starts, in seconds, as the
+// runner's --clock says it: the game seeds its chance from it, so the
+// browser's games meet the same enemy as the runner's.
+export const CLOCK_SECONDS = 1000;
 
 // A fresh folder of its own for one test, removed by the returned function.
 export function scratch(name) {
@@ -146,9 +152,34 @@ export function crop(rgb, left, top, width, height) {
   return out;
 }
 
+// A golden picture of tests/golden as RGB bytes.
+export function goldenRgb(name) {
+  return decodePng(readFileSync(join(GOLDEN, `${name}.png`))).rgb;
+}
+
+// What the native runner shows with `files` in its folder at `ms` (or
+// sooner, where the game waits for a key no more of `script` types), played
+// by `script` (SPACE at the title unless told) on `date`, its clock starting
+// at CLOCK_SECONDS: RGB bytes.
+export function nativePicture({ files = {}, args, ms, script = '0 type \\s\n', date = '2000-01-01' }) {
+  const run = scratch('native');
+  try {
+    for (const [name, bytes] of Object.entries(files)) writeFileSync(join(run.dir, name), bytes);
+    writeFileSync(join(run.dir, 'script.txt'), script);
+    const result = runRunner(NATIVE_RUNNER, run.dir, [
+      '--clock', String(CLOCK_SECONDS), '--date', date, '--script', 'script.txt', '--end', 'shot',
+      '--until', String(ms), '--', ...args,
+    ]);
+    assert.ok(result.status === 3 || result.status === 4, `the native runner: ${result.stderr}`);
+    return decodePng(readFileSync(join(run.dir, 'shot.png'))).rgb;
+  } finally {
+    run.remove();
+  }
+}
+
 // The tones the native runner logs for `script` until `until` ms, its clock
 // starting at `clock` seconds: Hz, 0 for silence, 'beep'.
-export function nativeTones(script, args, until, clock) {
+export function nativeTones(script, args, until, clock = CLOCK_SECONDS) {
   const run = scratch('tones');
   try {
     writeFileSync(join(run.dir, 'script.txt'), script);
@@ -164,6 +195,17 @@ export function nativeTones(script, args, until, clock) {
   } finally {
     run.remove();
   }
+}
+
+// The keys of a cut as the runner plays them: up into the field and right,
+// 300 ms (six frames of play) each, then down until the cut reaches the
+// claimed ground again (browser.mjs's playCut plays the same).
+const CUT_KEYS = ['0 down UP', '300 up UP', '300 down RIGHT', '600 up RIGHT', '600 down DOWN'];
+
+// The tones of that cut in the native runner, the game started by the
+// script's lines `typed` at 0 ms with `args`.
+export function cutTones(typed, args) {
+  return nativeTones([...typed, ...CUT_KEYS].join('\n') + '\n', args, 1200);
 }
 
 export function haveBuilds() {

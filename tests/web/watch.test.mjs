@@ -10,21 +10,19 @@
 import assert from 'node:assert/strict';
 import { cpSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { canvasRgb, differingPixels, openBrowser, openPage } from './browser.mjs';
-import { NATIVE_RUNNER, PAGE, ROOT, decodePng, haveBuilds, runRunner, scratch } from './support.mjs';
+import { PATIENCE, canvasRgb, differingPixels, useBrowser } from './browser.mjs';
+import { NATIVE_RUNNER, PAGE, ROOT, decodePng, runRunner, scratch } from './support.mjs';
 
-const folder = scratch('watch');
-const served = join(folder.dir, 'page');
-const recordings = join(served, 'recordings');
 const REPLAYS = join(ROOT, 'tests/replays');
-let browser = null;
-let page = null;
-let errors = [];
 
-before(async () => {
-  assert.ok(haveBuilds(), 'needs the native and the browser build');
+// The page served from the test's folder, with the recordings to watch
+// beside it: two of tests/replays, the first half of one (cut off
+// mid-game) and ten minutes of the native bot's play.
+function layOut(dir) {
+  const served = join(dir, 'page');
+  const recordings = join(served, 'recordings');
   cpSync(PAGE, served, { recursive: true });
   cpSync(join(REPLAYS, 'desktop_three_rounds.rec'), join(recordings, 'three.rec'));
   cpSync(join(REPLAYS, 'two_games_and_a_save.rec'), join(recordings, 'two.rec'));
@@ -32,17 +30,11 @@ before(async () => {
   writeFileSync(join(recordings, 'cut.rec'), lines.slice(0, lines.length >> 1).join('\n') + '\n');
   const bot = runRunner(NATIVE_RUNNER, recordings, ['--bot', '1', '--until', '600000', '--record', 'ten.rec']);
   assert.equal(bot.status, 4, `the bot's ten minutes: ${bot.stderr}`);
-  browser = await openBrowser(folder.dir, {}, served);
-  ({ page, errors } = await openPage(browser.context));
-});
+  return served;
+}
 
-after(async () => {
-  try {
-    if (browser) await browser.close();
-  } finally {
-    folder.remove();
-  }
-});
+const web = useBrowser('watch', { prepare: layOut });
+const recordings = join(web.dir, 'page', 'recordings');
 
 // The native runner's picture of the recording at `ms`.
 function snapshot(name, ms) {
@@ -70,35 +62,39 @@ function runnersWord(name) {
 }
 
 async function watch(address) {
+  const { page } = web;
   await page.goto(address);
   await page.waitForFunction(() => window.kadrixWatch && window.kadrixWatch.shown() >= 0);
 }
 
-const shown = () => page.evaluate(() => window.kadrixWatch.shown());
+const shown = () => web.page.evaluate(() => window.kadrixWatch.shown());
 
 // Waits until the picture shown is of a moment that `test` accepts; that moment.
 async function waitShown(accept, what) {
-  const until = Date.now() + 20_000;
+  const until = Date.now() + PATIENCE;
   for (;;) {
     const at = await shown();
     if (accept(at)) return at;
     assert.ok(Date.now() < until, `${what}: the page stands at ${at}`);
-    await page.waitForTimeout(20);
+    await web.page.waitForTimeout(20);
   }
 }
 
 async function sameAsRunner(name, ms, what) {
-  const differing = differingPixels(await canvasRgb(page), snapshot(name, ms));
+  const differing = differingPixels(await canvasRgb(web.page), snapshot(name, ms));
   assert.equal(differing, 0, `${what}: the page at ${ms} differs from the runner's snapshot in ${differing} pixels`);
 }
 
 test('?watch= shows the runner\'s pictures played, jumped forward and back, a frame on and scrubbed', async () => {
-  await watch(`${browser.base}?watch=recordings/three.rec`);
-  await page.waitForTimeout(3000);
+  const { page } = web;
+  await watch(`${web.browser.base}?watch=recordings/three.rec`);
+  const playing = await waitShown((at) => at >= 1500, 'playing');
   await page.keyboard.press('Space');
-  await page.waitForTimeout(200);
+  await page.waitForFunction(() => / paused$/.test(document.getElementById('watch-time').textContent));
   const played = await shown();
+  assert.ok(played >= playing, `paused at ${played}, after ${playing} was shown`);
   assert.ok(played >= 1500, `paused at ${played}`);
+  // A while in which playing would have moved on.
   await page.waitForTimeout(300);
   assert.equal(await shown(), played, 'a pause holds the picture');
   await sameAsRunner('three.rec', played, 'played to');
@@ -129,19 +125,20 @@ test('?watch= shows the runner\'s pictures played, jumped forward and back, a fr
   await page.keyboard.press('ArrowUp');
   await page.keyboard.press('ArrowUp');
   await page.waitForFunction(() => / x4$/.test(document.title));
-  assert.deepEqual(errors, []);
+  assert.deepEqual(web.errors, []);
 });
 
 test('the scrub bar marks where each game of a recording begins', async () => {
-  await watch(`${browser.base}?watch=recordings/two.rec`);
-  const marks = await page.evaluate(() => window.kadrixWatch.games());
+  await watch(`${web.browser.base}?watch=recordings/two.rec`);
+  const marks = await web.page.evaluate(() => window.kadrixWatch.games());
   assert.equal(marks.length, 2, `marks: ${marks}`);
   assert.equal(marks[0], '0%');
   assert.ok(parseFloat(marks[1]) > 0 && parseFloat(marks[1]) < 100, `the second game at ${marks[1]}`);
 });
 
 test('a recording chosen in the file picker is watched', async () => {
-  await page.goto(browser.base);
+  const { page } = web;
+  await page.goto(web.browser.base);
   await page.setInputFiles('#watch-file', join(recordings, 'three.rec'));
   await page.waitForFunction(() => window.kadrixWatch && window.kadrixWatch.shown() >= 0);
   await page.keyboard.press('Space');
@@ -153,7 +150,8 @@ test('a recording chosen in the file picker is watched', async () => {
 test('a damaged recording plays to its last good moment and says what the runner says', async () => {
   const said = runnersWord('cut.rec');
   assert.match(said, /ends mid-game/);
-  await watch(`${browser.base}?watch=recordings/cut.rec`);
+  const { page } = web;
+  await watch(`${web.browser.base}?watch=recordings/cut.rec`);
   await page.keyboard.press('End');
   await page.waitForFunction(() => window.kadrixWatch.ended());
   assert.equal(await page.evaluate(() => window.kadrixWatch.message()), said);
@@ -161,11 +159,12 @@ test('a damaged recording plays to its last good moment and says what the runner
   assert.ok((await page.textContent('#status')).includes(said));
   await page.keyboard.press('ArrowLeft');
   await page.waitForFunction(() => !window.kadrixWatch.ended());
-  assert.deepEqual(errors, []);
+  assert.deepEqual(web.errors, []);
 });
 
 test('watch the computer play: ten minutes of the bot, its pictures the runner\'s --bot', async () => {
-  await page.goto(browser.base);
+  const { page } = web;
+  await page.goto(web.browser.base);
   await page.click('#watch-computer');
   await page.waitForFunction(() => window.kadrixWatch && window.kadrixWatch.shown() >= 0);
   const seed = new URL(page.url()).searchParams.get('watch-bot');
@@ -185,11 +184,12 @@ test('watch the computer play: ten minutes of the bot, its pictures the runner\'
   } finally {
     run.remove();
   }
-  assert.deepEqual(errors, []);
+  assert.deepEqual(web.errors, []);
 });
 
 test('the figures: a jump to the end of ten minutes, a sweep of 20 jumps, 16 times', async (t) => {
-  await watch(`${browser.base}?watch=recordings/ten.rec`);
+  const { page } = web;
+  await watch(`${web.browser.base}?watch=recordings/ten.rec`);
   await page.keyboard.press('Space');
   const length = await page.evaluate(() => window.kadrixWatch.length());
   assert.ok(length >= 600000, `the bot's recording is ${length} ms long`);
@@ -216,5 +216,5 @@ test('the figures: a jump to the end of ten minutes, a sweep of 20 jumps, 16 tim
   t.diagnostic(`jump to the end of 10 minutes: ${toEnd.toFixed(1)} ms on the canvas`);
   t.diagnostic(`sweep of 20 jumps: mean ${mean.toFixed(1)} ms, worst ${Math.max(...sweep).toFixed(1)} ms`);
   t.diagnostic(`16 times: ${fps.toFixed(1)} frames a second`);
-  assert.deepEqual(errors, []);
+  assert.deepEqual(web.errors, []);
 });

@@ -70,6 +70,18 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
+// Run in the page: from now on every wait of the game is noted in
+// window.kadrixWaits as [the real time it began, its deadline].
+function noteWaits() {
+  const host = window.kadrix.host;
+  const sleep = host.sleepUntil;
+  window.kadrixWaits = [];
+  host.sleepUntil = (deadline, wakeUp) => {
+    window.kadrixWaits.push([performance.now(), deadline]);
+    sleep(deadline, wakeUp);
+  };
+}
+
 // Every file the page's server sends, as it sends it: its compressed copy
 // where the build made one.
 function pageFiles(dir, prefix = '') {
@@ -119,15 +131,7 @@ try {
 
   for (const [frame, option] of [[50, ''], [10, '/S-40'], [6, '/S-44']]) {
     await start(page, browser.base, `TARO ${option}`.trim());
-    await page.evaluate(() => {
-      const host = window.kadrix.host;
-      const sleep = host.sleepUntil;
-      window.kadrixWaits = [];
-      host.sleepUntil = (deadline, wakeUp) => {
-        window.kadrixWaits.push([performance.now(), deadline]);
-        sleep(deadline, wakeUp);
-      };
-    });
+    await page.evaluate(noteWaits);
     await page.keyboard.press('Space');
     await page.waitForTimeout(1000);
     before = chromiumCpu();
@@ -167,14 +171,8 @@ try {
   await start(page, phone.base, 'TARO');
   await page.getByRole('button', { name: 'Return', exact: true }).tap();
   await page.waitForFunction(() => window.kadrix.host.waitingFor === 'time');
+  await page.evaluate(noteWaits);
   await page.evaluate(() => {
-    const host = window.kadrix.host;
-    const sleep = host.sleepUntil;
-    window.kadrixWaits = [];
-    host.sleepUntil = (deadline, wakeUp) => {
-      window.kadrixWaits.push([performance.now(), deadline]);
-      sleep(deadline, wakeUp);
-    };
     window.kadrixPictures = 0;
     const shown = window.kadrix.onPicture;
     window.kadrix.onPicture = () => {

@@ -1,3 +1,4 @@
+// The bot's play recorded, for the page's player and the watching benchmark.
 #include "bot/recorded_play.h"
 
 #include <fstream>

@@ -1,5 +1,6 @@
 // Measures the page in Debian's chromium: its size gzipped and brotli (as
-// the build compressed it for serving, service worker included), the time from
+// the build compressed it for serving, service worker included, and the
+// bot's watcher apart), the time from
 // navigation to the title, and the frames per second and the browser's CPU
 // at the title and in play at 50, 10 and 6 ms frames, and on a phone with a
 // thumb on the SHIFT button.
@@ -100,19 +101,27 @@ const sent = (name, suffix) => {
     return readFileSync(join(PAGE, name)).length;
   }
 };
-let gzipTotal = 0;
-let brotliTotal = 0;
+// The page is what a visit loads and the service worker keeps; the bot's
+// watcher (kadrix-watch.*) is fetched only when someone asks to watch the
+// computer play, so it is counted on its own.
+const totals = { page: { gzip: 0, brotli: 0 }, watcher: { gzip: 0, brotli: 0 } };
 for (const file of pageFiles(PAGE).sort()) {
   const gzip = sent(file, '.gz');
   const brotli = sent(file, '.br');
-  gzipTotal += gzip;
-  brotliTotal += brotli;
+  const part = file.startsWith('kadrix-watch.') ? totals.watcher : totals.page;
+  part.gzip += gzip;
+  part.brotli += brotli;
   console.log(`${file}: ${(gzip / 1024).toFixed(1)} KB gzipped, ${(brotli / 1024).toFixed(1)} KB brotli`);
 }
-console.log(
-  `the page in all: ${(gzipTotal / 1024).toFixed(1)} KB gzipped (${gzipTotal} bytes), ` +
-    `${(brotliTotal / 1024).toFixed(1)} KB brotli (${brotliTotal} bytes)`
-);
+for (const [what, part] of [
+  ['the page', totals.page],
+  ["the bot's watcher, loaded when asked", totals.watcher],
+]) {
+  console.log(
+    `${what}: ${(part.gzip / 1024).toFixed(1)} KB gzipped (${part.gzip} bytes), ` +
+      `${(part.brotli / 1024).toFixed(1)} KB brotli (${part.brotli} bytes)`
+  );
+}
 
 const folder = mkdtempSync(join(tmpdir(), 'kadrix-measure-'));
 const browser = await openBrowser(folder);

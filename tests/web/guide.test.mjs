@@ -72,7 +72,10 @@ test('a gamepad: A starts the game, the stick is a cursor key, and the touch con
     await page.waitForFunction(() => !window.kadrix.host.down.ArrowUp);
     assert.deepEqual(errors, []);
   } finally {
-    await browser.close();
-    folder.remove();
+    try {
+      await browser.close();
+    } finally {
+      folder.remove();
+    }
   }
 });

@@ -58,7 +58,10 @@ function startServer() {
 async function stopServer({ child, exited }) {
   if (child.exitCode !== null || child.signalCode !== null) return;
   child.kill('SIGTERM');
-  const gone = await Promise.race([exited.then(() => true), new Promise((r) => setTimeout(r, 20_000, false))]);
+  let timer = null;
+  const late = new Promise((resolve) => (timer = setTimeout(resolve, 20_000, false)));
+  const gone = await Promise.race([exited.then(() => true), late]);
+  clearTimeout(timer);
   if (!gone) {
     child.kill('SIGKILL');
     await exited;

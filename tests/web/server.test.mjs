@@ -17,6 +17,9 @@ const page = join(folder.dir, 'page');
 const SCRIPT = 'console.log("the page");\n'.repeat(40);
 let server = null;
 let port = 0;
+// How long a connection may stand silent before the test gives up on it:
+// the server runs in this test's own process, which a busy machine slows.
+const ANSWER_MS = 60_000;
 
 before(async () => {
   mkdirSync(join(page, 'icons'), { recursive: true });
@@ -45,7 +48,7 @@ function rawRequest(target, headers = {}, method = 'GET') {
   return new Promise((done, failed) => {
     const socket = connect(port, '127.0.0.1');
     const chunks = [];
-    socket.setTimeout(5000, () => socket.destroy(new Error(`no answer to ${method} ${target}`)));
+    socket.setTimeout(ANSWER_MS, () => socket.destroy(new Error(`no answer to ${method} ${target}`)));
     socket.on('data', (chunk) => chunks.push(chunk));
     socket.on('error', failed);
     socket.on('end', () => {
@@ -97,6 +100,7 @@ describe('bad and unknown addresses', () => {
     const bad = await new Promise((done) => {
       const socket = connect(port, '127.0.0.1');
       let text = '';
+      socket.setTimeout(ANSWER_MS, () => socket.destroy());
       socket.on('data', (chunk) => (text += chunk));
       socket.on('close', () => done(text));
       socket.write('GARBAGE\r\n\r\n');

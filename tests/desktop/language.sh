@@ -46,6 +46,9 @@ start_display
 printf '[game]\nlanguage = en\n' >"$settings"
 start_game
 find_window
+# The prompt, white console text, takes keys once it shows (PrintScreen
+# before it may be lost as the game starts).
+wait_for_colour ffffff 200 "the name prompt in English"
 shot_is name_prompt_en.png "the name prompt with language = en"
 xdotool type Bob
 xdotool key Return
@@ -78,6 +81,7 @@ grep -q '^# language en$' "$rec" || fail "the recording does not say English: $(
 printf '[game]\nlanguage = fr\n' >"$settings"
 start_game
 find_window
+wait_for_colour ffffff 200 "the name prompt in Japanese"
 shot_is name_prompt.png "the name prompt with a language the game has not"
 grep -q 'kadrix.ini line 2: .*the language is ja' "$work/out" || fail "language = fr was not named"
 xdotool key Return

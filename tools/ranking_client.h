@@ -1,7 +1,7 @@
 // The world ranking's client side (docs/server.md): a recording sent to a
-// kadrix-server, today's game asked of it. Plain HTTP through Boost.Beast,
-// answers read with nlohmann-json; used by kadrix-headless --send and by
-// the desktop's --day.
+// kadrix-server, today's game asked of it. HTTP, or HTTPS with the
+// certificate verified, through Boost.Beast; answers read with
+// nlohmann-json; used by kadrix-headless --send and by the desktop's --day.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -12,7 +12,9 @@ struct RankingAnswer {
   std::string error;   // why the server was not reached
 };
 
-// GET or POST `path` on the server at `url` ("http://HOST[:PORT][/BASE]").
+// GET or POST `path` on the server at `url` ("http://HOST[:PORT][/BASE]",
+// or "https://HOST[:PORT][/BASE]": port 443 unless told, the certificate
+// verified against the system's trusted ones and HOST, or nothing is sent).
 RankingAnswer ranking_request(const std::string& url, const std::string& method,
                               const std::string& path, const std::string& body = "");
 

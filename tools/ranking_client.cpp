@@ -58,13 +58,15 @@ struct Untrusted : std::runtime_error {
 };
 
 // Runs one asynchronous step to its end, so that the stream's time limit
-// holds for it (a blocking call would wait on a silent server for ever).
+// holds for it (a blocking call would wait on a silent server for ever). A
+// failure reads as the blocking call's would, `what` before the reason.
 template <class Start>
-void step(net::io_context& io, Start start) {
+void step(net::io_context& io, const char* what, Start start) {
   beast::error_code failed;
   start([&failed](beast::error_code ec, auto&&...) { failed = ec; });
   io.restart();
   io.run();
+  if (failed && what != nullptr) throw beast::system_error(failed, what);
   if (failed) throw beast::system_error(failed);
 }
 
@@ -104,8 +106,8 @@ template <class Stream>
 void exchange(net::io_context& io, Stream& stream, const Address& address,
               const std::string& method, const std::string& path, const std::string& body,
               RankingAnswer& answer) {
-  http::request<http::string_body> request(
-      method == "POST" ? http::verb::post : http::verb::get, address.base + path, 11);
+  http::request<http::string_body> request(method == "POST" ? http::verb::post : http::verb::get,
+                                           address.base + path, 11);
   request.set(http::field::host, address.host);
   request.set(http::field::user_agent, "kadrix");
   if (method == "POST") {
@@ -113,11 +115,11 @@ void exchange(net::io_context& io, Stream& stream, const Address& address,
     request.body() = body;
     request.prepare_payload();
   }
-  step(io, [&](auto done) { http::async_write(stream, request, done); });
+  step(io, nullptr, [&](auto done) { http::async_write(stream, request, done); });
   beast::flat_buffer buffer;
   http::response_parser<http::string_body> parser;
   parser.body_limit(64 << 20);
-  step(io, [&](auto done) { http::async_read(stream, buffer, parser, done); });
+  step(io, nullptr, [&](auto done) { http::async_read(stream, buffer, parser, done); });
   answer.status = static_cast<int>(parser.get().result_int());
   answer.body = parser.get().body();
 }
@@ -136,7 +138,7 @@ RankingAnswer ranking_request(const std::string& url, const std::string& method,
     if (!address.tls) {
       beast::tcp_stream stream(io);
       stream.expires_after(std::chrono::seconds(60));
-      step(io, [&](auto done) { stream.async_connect(endpoints, done); });
+      step(io, "connect", [&](auto done) { stream.async_connect(endpoints, done); });
       exchange(io, stream, address, method, path, body, answer);
       beast::error_code ignored;
       stream.socket().shutdown(net::ip::tcp::socket::shutdown_both, ignored);
@@ -146,9 +148,11 @@ RankingAnswer ranking_request(const std::string& url, const std::string& method,
     beast::ssl_stream<beast::tcp_stream> stream(io, context);
     expect_host(stream.native_handle(), address.host);
     beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(60));
-    step(io, [&](auto done) { beast::get_lowest_layer(stream).async_connect(endpoints, done); });
+    step(io, "connect",
+         [&](auto done) { beast::get_lowest_layer(stream).async_connect(endpoints, done); });
     try {
-      step(io, [&](auto done) { stream.async_handshake(ssl::stream_base::client, done); });
+      step(io, "handshake",
+           [&](auto done) { stream.async_handshake(ssl::stream_base::client, done); });
     } catch (const beast::system_error&) {
       const long verified = SSL_get_verify_result(stream.native_handle());
       if (verified != X509_V_OK) throw Untrusted(X509_verify_cert_error_string(verified));
@@ -158,7 +162,7 @@ RankingAnswer ranking_request(const std::string& url, const std::string& method,
     // The answer is whole: the TLS goodbye is a courtesy, given a short while.
     beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(5));
     try {
-      step(io, [&](auto done) { stream.async_shutdown(done); });
+      step(io, nullptr, [&](auto done) { stream.async_shutdown(done); });
     } catch (const beast::system_error&) {
     }
   } catch (const Untrusted& e) {

@@ -7,9 +7,9 @@
 #include <string>
 
 struct RankingAnswer {
-  int status = 0;      // the HTTP status; 0 when the server was not reached
-  std::string body;    // as the server sent it
-  std::string error;   // why the server was not reached
+  int status = 0;     // the HTTP status; 0 when the server was not reached
+  std::string body;   // as the server sent it
+  std::string error;  // why the server was not reached
 };
 
 // GET or POST `path` on the server at `url` ("http://HOST[:PORT][/BASE]",

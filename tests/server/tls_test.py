@@ -55,11 +55,12 @@ class Front:
 
     def __init__(self, folder, certificate, server_port):
         self.log_path = os.path.join(folder, f"front-{certificate}.log")
-        self.log = open(self.log_path, "wb")
+        self.errors_path = os.path.join(folder, f"front-{certificate}.errors")
+        self.errors = open(self.errors_path, "wb")
         self.process = subprocess.Popen(
             [sys.executable, os.path.join(HERE, "tls_front.py"),
              os.path.join(folder, f"{certificate}.pem"), os.path.join(folder, f"{certificate}.key"),
-             str(server_port)], stdout=subprocess.PIPE, stderr=self.log)
+             str(server_port), self.log_path], stdout=subprocess.PIPE, stderr=self.errors)
         os.set_blocking(self.process.stdout.fileno(), False)
         deadline = time.monotonic() + 20
         line = b""
@@ -73,9 +74,12 @@ class Front:
                 break
             time.sleep(0.02)
         self.stop()
-        raise RuntimeError("the TLS front did not start: " + self.requests())
+        with open(self.errors_path, "rb") as f:
+            why = f.read().decode("utf-8", "replace")
+        raise RuntimeError("the TLS front did not start: " + why)
 
     def requests(self):
+        """The names indicated and the requests passed on, one a line."""
         with open(self.log_path, "rb") as f:
             return f.read().decode("utf-8", "replace")
 
@@ -88,7 +92,7 @@ class Front:
                 self.process.kill()
                 self.process.wait(timeout=15)
         self.process.stdout.close()
-        self.log.close()
+        self.errors.close()
 
 
 class Https(unittest.TestCase):

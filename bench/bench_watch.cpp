@@ -13,12 +13,10 @@
 
 #include <array>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "bot/bot.h"
 #include "bot/bot_session.h"
+#include "bot/recorded_play.h"
 #include "platform/compose.h"
 #include "platform/gfx.h"
 #include "platform/hosts/headless/headless.h"
@@ -47,25 +45,10 @@ const TenMinutes& ten_minutes() {
       return out;
     }
     std::filesystem::current_path(dir);
-    bot::BotConfig bot_config;
-    bot_config.seed = 1;
-    bot::Bot player(bot_config);
-    headless::Config config;
-    config.source = &player;
-    config.keep_tones = false;
-    config.until_ms = TEN_MINUTES_MS;
-    char name[] = "kadrix";
-    char* argv[] = {name, nullptr};
-    const char* words[] = {"kadrix"};
-    journal_record_run("ten.rec", 1, words);
-    headless::run(config, [&] { return kadrix_main(1, argv); });
-    journal_end("stopped");
-    std::ifstream in("ten.rec");
-    std::stringstream text;
-    text << in.rdbuf();
+    const std::string text = bot::record_play(1, TEN_MINUTES_MS, "ten.rec", kadrix_main);
     std::filesystem::current_path(before);
     bot::remove_scratch_dir(dir);
-    if (!recording::parse_recording(text.str(), out.recording, out.error)) return out;
+    if (!recording::parse_recording(text, out.recording, out.error)) return out;
     if (out.recording.entries.empty() || out.recording.entries.back().ms < TEN_MINUTES_MS) {
       out.error = "the bot's recording is shorter than ten minutes";
     }

@@ -80,11 +80,15 @@ std::string read_text(const std::string& path) {
   return text.str();
 }
 
-// Starts a virtual 1920 x 1080 X screen; its number goes to `display`.
-// Returns its process, or 0 when it did not start.
-pid_t start_screen(std::string& display) {
+// Starts a virtual 1920 x 1080 X screen and makes it this process's DISPLAY;
+// its number goes to `display`. Returns its process, or 0 with the case
+// skipped when it did not start.
+pid_t open_screen(benchmark::State& state, std::string& display) {
   int display_pipe[2];
-  if (pipe(display_pipe) != 0) return 0;
+  if (pipe(display_pipe) != 0) {
+    state.SkipWithError("Xvfb did not start");
+    return 0;
+  }
   const pid_t xvfb = fork();
   if (xvfb == 0) {
     close(display_pipe[0]);
@@ -99,10 +103,31 @@ pid_t start_screen(std::string& display) {
   close(display_pipe[0]);
   if (got <= 0) {
     stop(xvfb);
+    state.SkipWithError("Xvfb did not start");
     return 0;
   }
   display = ":" + std::string(number, std::strlen(number) - 1);
+  setenv("DISPLAY", display.c_str(), 1);
   return xvfb;
+}
+
+// What both cases need before the game starts: Xvfb and xdotool on the
+// machine, and a scratch folder with the game's runtime and data folders.
+// Its path, or "" with the case skipped.
+std::string prepare(benchmark::State& state) {
+  if (!have_program("Xvfb") || !have_program("xdotool")) {
+    state.SkipWithError("Xvfb and xdotool are needed (apt-get install xvfb xdotool)");
+    return {};
+  }
+  char dir_template[] = "/tmp/kadrix-bench-XXXXXX";
+  const char* made = mkdtemp(dir_template);
+  if (made == nullptr) {
+    state.SkipWithError("no scratch directory");
+    return {};
+  }
+  const std::string dir = made;
+  shell("mkdir -p -m 700 " + dir + "/runtime " + dir + "/data/kadrix");
+  return dir;
 }
 
 struct Note {
@@ -138,26 +163,12 @@ std::vector<Note> read_log(const std::string& path) {
 void BM_window_play(benchmark::State& state) {
   const bool screen_sized = state.range(0) != 0;
   const bool fast = state.range(1) != 0;
-  if (!have_program("Xvfb") || !have_program("xdotool")) {
-    state.SkipWithError("Xvfb and xdotool are needed (apt-get install xvfb xdotool)");
-    return;
-  }
-  char dir_template[] = "/tmp/kadrix-bench-XXXXXX";
-  const char* made = mkdtemp(dir_template);
-  if (made == nullptr) {
-    state.SkipWithError("no scratch directory");
-    return;
-  }
-  const std::string dir = made;
-  shell("mkdir -p -m 700 " + dir + "/runtime " + dir + "/data/kadrix");
+  const std::string dir = prepare(state);
+  if (dir.empty()) return;
   // A 1920 x 1080 screen, as most players have.
   std::string display;
-  const pid_t xvfb = start_screen(display);
-  if (xvfb <= 0) {
-    state.SkipWithError("Xvfb did not start");
-    return;
-  }
-  setenv("DISPLAY", display.c_str(), 1);
+  const pid_t xvfb = open_screen(state, display);
+  if (xvfb <= 0) return;
   const std::string log = dir + "/timing.log";
   const pid_t game =
       start({KADRIX_GAME_PATH, "Bob"},
@@ -267,29 +278,15 @@ BENCHMARK(BM_window_play)
 // at 20 a second (a scrub bar dragged), and how many pictures a second
 // playing at 16 times shows.
 void BM_window_watch(benchmark::State& state) {
-  if (!have_program("Xvfb") || !have_program("xdotool")) {
-    state.SkipWithError("Xvfb and xdotool are needed (apt-get install xvfb xdotool)");
-    return;
-  }
-  char dir_template[] = "/tmp/kadrix-bench-XXXXXX";
-  const char* made = mkdtemp(dir_template);
-  if (made == nullptr) {
-    state.SkipWithError("no scratch directory");
-    return;
-  }
-  const std::string dir = made;
+  const std::string dir = prepare(state);
+  if (dir.empty()) return;
   const std::string game_path = KADRIX_GAME_PATH;
   const std::string headless = game_path.substr(0, game_path.find_last_of('/')) + "/kadrix-headless";
-  shell("mkdir -p -m 700 " + dir + "/runtime " + dir + "/data/kadrix");
   shell("cd " + dir + " && '" + headless +
         "' --bot 1 --until 600000 --record ten.rec >/dev/null 2>&1");
   std::string display;
-  const pid_t xvfb = start_screen(display);
-  if (xvfb <= 0) {
-    state.SkipWithError("Xvfb did not start");
-    return;
-  }
-  setenv("DISPLAY", display.c_str(), 1);
+  const pid_t xvfb = open_screen(state, display);
+  if (xvfb <= 0) return;
   const std::string log = dir + "/watch.log";
   const pid_t game = start({KADRIX_GAME_PATH, "--watch", dir + "/ten.rec"},
                            {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + dir + "/runtime",

@@ -1,5 +1,6 @@
 // Measures the page in Debian's chromium: its size gzipped and brotli (as
-// the build compressed it for serving, service worker included), the time from
+// the build compressed it for serving, service worker included, and the
+// bot's watcher apart), the time from
 // navigation to the title, and the frames per second and the browser's CPU
 // at the title and in play at 50, 10 and 6 ms frames, and on a phone with a
 // thumb on the SHIFT button.
@@ -70,6 +71,18 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
+// Run in the page: from now on every wait of the game is noted in
+// window.kadrixWaits as [the real time it began, its deadline].
+function noteWaits() {
+  const host = window.kadrix.host;
+  const sleep = host.sleepUntil;
+  window.kadrixWaits = [];
+  host.sleepUntil = (deadline, wakeUp) => {
+    window.kadrixWaits.push([performance.now(), deadline]);
+    sleep(deadline, wakeUp);
+  };
+}
+
 // Every file the page's server sends, as it sends it: its compressed copy
 // where the build made one.
 function pageFiles(dir, prefix = '') {
@@ -88,19 +101,27 @@ const sent = (name, suffix) => {
     return readFileSync(join(PAGE, name)).length;
   }
 };
-let gzipTotal = 0;
-let brotliTotal = 0;
+// The page is what a visit loads and the service worker keeps; the bot's
+// watcher (kadrix-watch.*) is fetched only when someone asks to watch the
+// computer play, so it is counted on its own.
+const totals = { page: { gzip: 0, brotli: 0 }, watcher: { gzip: 0, brotli: 0 } };
 for (const file of pageFiles(PAGE).sort()) {
   const gzip = sent(file, '.gz');
   const brotli = sent(file, '.br');
-  gzipTotal += gzip;
-  brotliTotal += brotli;
+  const part = file.startsWith('kadrix-watch.') ? totals.watcher : totals.page;
+  part.gzip += gzip;
+  part.brotli += brotli;
   console.log(`${file}: ${(gzip / 1024).toFixed(1)} KB gzipped, ${(brotli / 1024).toFixed(1)} KB brotli`);
 }
-console.log(
-  `the page in all: ${(gzipTotal / 1024).toFixed(1)} KB gzipped (${gzipTotal} bytes), ` +
-    `${(brotliTotal / 1024).toFixed(1)} KB brotli (${brotliTotal} bytes)`
-);
+for (const [what, part] of [
+  ['the page', totals.page],
+  ["the bot's watcher, loaded when asked", totals.watcher],
+]) {
+  console.log(
+    `${what}: ${(part.gzip / 1024).toFixed(1)} KB gzipped (${part.gzip} bytes), ` +
+      `${(part.brotli / 1024).toFixed(1)} KB brotli (${part.brotli} bytes)`
+  );
+}
 
 const folder = mkdtempSync(join(tmpdir(), 'kadrix-measure-'));
 const browser = await openBrowser(folder);
@@ -119,15 +140,7 @@ try {
 
   for (const [frame, option] of [[50, ''], [10, '/S-40'], [6, '/S-44']]) {
     await start(page, browser.base, `TARO ${option}`.trim());
-    await page.evaluate(() => {
-      const host = window.kadrix.host;
-      const sleep = host.sleepUntil;
-      window.kadrixWaits = [];
-      host.sleepUntil = (deadline, wakeUp) => {
-        window.kadrixWaits.push([performance.now(), deadline]);
-        sleep(deadline, wakeUp);
-      };
-    });
+    await page.evaluate(noteWaits);
     await page.keyboard.press('Space');
     await page.waitForTimeout(1000);
     before = chromiumCpu();
@@ -167,14 +180,8 @@ try {
   await start(page, phone.base, 'TARO');
   await page.getByRole('button', { name: 'Return', exact: true }).tap();
   await page.waitForFunction(() => window.kadrix.host.waitingFor === 'time');
+  await page.evaluate(noteWaits);
   await page.evaluate(() => {
-    const host = window.kadrix.host;
-    const sleep = host.sleepUntil;
-    window.kadrixWaits = [];
-    host.sleepUntil = (deadline, wakeUp) => {
-      window.kadrixWaits.push([performance.now(), deadline]);
-      sleep(deadline, wakeUp);
-    };
     window.kadrixPictures = 0;
     const shown = window.kadrix.onPicture;
     window.kadrix.onPicture = () => {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "files/game_process.h"
-#include "files/scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 
 #include "base/game_state.h"
 #include "files/files.h"
-#include "files/scratch_dir.h"
 #include "platform/console.h"
 #include "platform/gfx.h"
 #include "platform/keyboard.h"
 #include "platform/sjis.h"
 #include "shell/kadrix_run.h"
 #include "support/game_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

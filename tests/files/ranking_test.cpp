@@ -12,11 +12,11 @@
 
 #include "base/game_state.h"
 #include "files/files.h"
-#include "files/scratch_dir.h"
 #include "platform/console.h"
 #include "platform/gfx.h"
 #include "platform/keyboard.h"
 #include "support/game_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -223,6 +223,22 @@ std::vector<Entry> twelve_after() { return with(with(tens(0, 6), {taro(45)}), te
 // The ten of tens() after a game of 95: second place.
 std::vector<Entry> tens_after_95() { return with(with(tens(0, 1), {taro(95)}), tens(1, 9)); }
 
+// A file out of order: 50, 10, 80, 5, 30, then four of 1 and a 0.
+std::vector<Entry> unsorted() {
+  return {{"A", 50, 1, "95/01/01"}, {"B", 10, 1, "95/01/01"}, {"C", 80, 1, "95/01/01"},
+          {"D", 5, 1, "95/01/01"},  {"E", 30, 1, "95/01/01"}, {"F", 1, 1, "95/01/01"},
+          {"G", 1, 1, "95/01/01"},  {"H", 1, 1, "95/01/01"},  {"I", 1, 1, "95/01/01"},
+          {"J", 0, 1, "95/01/01"}};
+}
+
+// unsorted() after a game of 20: it climbs from the bottom past the 0 and
+// the 1s, stops below the 30 and the 0 drops out.
+std::vector<Entry> unsorted_after_20() {
+  const std::vector<Entry> read = unsorted();
+  return with(with({read.begin(), read.begin() + 5}, {taro(20)}),
+              {read.begin() + 5, read.begin() + 9});
+}
+
 // Ten entries whose names and dates are words of 500 bytes; what shows of
 // them, and what is stored again, are their first 10 and 8 bytes: AAAAAAAAAA
 // and 99999999.
@@ -262,38 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
                     file_of(with(tens(), {{"K", 5, 1, "95/01/01"}, {"L", 1, 1, "95/01/01"}})), 45,
                     twelve_after(), 16, file_of(twelve_after())},
         RankingCase{"an unsorted file keeps its order; the game climbs past lower scores only",
-                    file_of({{"A", 50, 1, "95/01/01"},
-                             {"B", 10, 1, "95/01/01"},
-                             {"C", 80, 1, "95/01/01"},
-                             {"D", 5, 1, "95/01/01"},
-                             {"E", 30, 1, "95/01/01"},
-                             {"F", 1, 1, "95/01/01"},
-                             {"G", 1, 1, "95/01/01"},
-                             {"H", 1, 1, "95/01/01"},
-                             {"I", 1, 1, "95/01/01"},
-                             {"J", 0, 1, "95/01/01"}}),
-                    20,
-                    {{"A", 50, 1, "95/01/01"},
-                     {"B", 10, 1, "95/01/01"},
-                     {"C", 80, 1, "95/01/01"},
-                     {"D", 5, 1, "95/01/01"},
-                     {"E", 30, 1, "95/01/01"},
-                     taro(20),
-                     {"F", 1, 1, "95/01/01"},
-                     {"G", 1, 1, "95/01/01"},
-                     {"H", 1, 1, "95/01/01"},
-                     {"I", 1, 1, "95/01/01"}},
-                    15,
-                    file_of({{"A", 50, 1, "95/01/01"},
-                             {"B", 10, 1, "95/01/01"},
-                             {"C", 80, 1, "95/01/01"},
-                             {"D", 5, 1, "95/01/01"},
-                             {"E", 30, 1, "95/01/01"},
-                             taro(20),
-                             {"F", 1, 1, "95/01/01"},
-                             {"G", 1, 1, "95/01/01"},
-                             {"H", 1, 1, "95/01/01"},
-                             {"I", 1, 1, "95/01/01"}})},
+                    file_of(unsorted()), 20, unsorted_after_20(), 15, file_of(unsorted_after_20())},
         RankingCase{"an overlong name and date keep their first 10 and 8 bytes",
                     "ABCDEFGHIJKLMNOP 500 7 1995/03/07XYZ\r\n" + file_of(nones(9)), 20,
                     with({{"ABCDEFGHIJ", 500, 7, "1995/03/"}, taro(20)}, nones(8)), 11,

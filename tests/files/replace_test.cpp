@@ -22,9 +22,9 @@
 
 #include "base/game_state.h"
 #include "files/files.h"
-#include "files/scratch_dir.h"
 #include "platform/gfx.h"
 #include "support/game_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 
 #include "base/game_state.h"
 #include "files/files.h"
-#include "files/scratch_dir.h"
 #include "platform/console.h"
 #include "platform/gfx.h"
 #include "platform/keyboard.h"
 #include "shell/shell.h"
 #include "support/game_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

@@ -16,19 +16,16 @@
 #include <emscripten.h>
 
 #include <array>
-#include <fstream>
-#include <sstream>
 #include <optional>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "bot/bot.h"
+#include "bot/recorded_play.h"
 #include "platform/compose.h"
 #include "platform/gfx.h"
 #include "platform/hosts/headless/headless.h"
-#include "platform/recording/journal.h"
 #include "platform/recording/recording.h"
 #include "platform/machine.h"
 #include "platform/sjis.h"
@@ -97,24 +94,8 @@ EMSCRIPTEN_KEEPALIVE int watch_open(const char* text, int size) {
 
 EMSCRIPTEN_KEEPALIVE int watch_bot(int seed) {
   constexpr int64_t BOT_MS = 600000;
-  constexpr const char* PATH = "/computer.rec";
-  bot::BotConfig bot_config;
-  bot_config.seed = static_cast<uint64_t>(seed);
-  bot::Bot player(bot_config);
-  headless::Config config;
-  config.source = &player;
-  config.keep_tones = false;
-  config.until_ms = BOT_MS;
-  char program[] = "kadrix";
-  char* argv[] = {program, nullptr};
-  const char* words[] = {"kadrix"};
-  journal_record_run(PATH, 1, words);
-  headless::run(config, [&] { return kadrix_main(1, argv); });
-  journal_end("stopped");
-  std::ifstream in(PATH);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string recorded = text.str();
+  const std::string recorded =
+      bot::record_play(static_cast<uint64_t>(seed), BOT_MS, "/computer.rec", kadrix_main);
   return watch_open(recorded.data(), static_cast<int>(recorded.size()));
 }
 

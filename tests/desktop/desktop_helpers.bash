@@ -48,7 +48,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Reports a failed check with what the game printed, and ends the test.
+# Reports a failed check with the steps seen and what the game printed, and
+# ends the test.
 fail() {
   echo "FAIL: $*" >&2
   [ -f "$work/steps" ] && sed 's/^/  seen: /' "$work/steps" >&2
@@ -57,8 +58,12 @@ fail() {
 }
 
 # Notes a step of the test with the seconds since it began, for the report
-# of a failure.
-note_step() { echo "${SECONDS}s $*" >>"$work/steps"; }
+# of a failure; it goes to the error output at once as well, so that a test
+# stopped by its time-out still shows how far it came.
+note_step() {
+  echo "${SECONDS}s $*" >>"$work/steps"
+  echo "step: ${SECONDS}s $*" >&2
+}
 
 # A virtual X screen on a free display; its picture is kept in an XWD file.
 # The server does not start afresh when its last client leaves: the searches

@@ -61,12 +61,10 @@ find_window
 wait_for_colour 88ff88 1000 "the title KADRIX"
 xdotool keydown space sleep 0.25 keyup space
 wait_for_colour cc00cc 5000 "the playfield frame"
-# A short cut up from the start block, held until it shows: the player
-# stands in the open field.
+# A short cut up from the start block: the player stands in the open field.
 before=$(count_colour ffff88)
-xdotool keydown Up
-within 30 cut_beyond "$before" || fail "Up drew no cut within 30 s ($(colour_counts), $before before)"
-xdotool keyup Up
+hold Up 0.4
+within 30 cut_beyond "$before" || fail "Up held drew no cut within 30 s ($(colour_counts), $before before)"
 note_step "a cut drawn"
 "$work/take_focus" || fail "could not take the focus away"
 screen_stands_still || fail "the game ran on while the window was away from the focus: no 3.5 s of a still screen in 30 s"
@@ -76,8 +74,13 @@ xdotool windowfocus --sync "$window" || fail "could not give the focus back"
 within 30 screen_moved_on || fail "the game did not play on within 30 s of the focus coming back"
 note_step "the game plays on"
 wait_for_colour cc00cc 5000 "the playfield after the focus came back"
-xdotool key F12
-expect_exit 0 30 "STOP after the focus came back"
+# STOP held: the game senses it once a frame, and not while a spark flies
+# (the player has stood still in the cut for a while).
+xdotool keydown F12
+game_ends_within 30
+xdotool keyup F12
+[ -z "$game_pid" ] || fail "STOP after the focus came back: the game still runs 30 s later ($(colour_counts))"
+[ "$game_status" -eq 0 ] || fail "STOP after the focus came back: exit status $game_status, expected 0"
 # The screen stood still because the game's time did, and not because the
 # machine held the game back: it noted a time away from the focus of 3 s
 # at least.

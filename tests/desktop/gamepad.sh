@@ -48,15 +48,17 @@ pad attach 'press a' 'release a'
 wait_for_colour 88ff88 1000 "the title after A on the empty name"
 pad 'press a' 'release a'
 wait_for_colour cc00cc 5000 "the playfield after A at the title"
-# Each held until the cut grows.
+# Each held for a moment (held longer, the player would run into the frame).
 before=$(cut)
 pad 'press dpup'
-wait_for_cut_beyond "$before" "the D-pad held up"
+sleep 0.4
 pad 'release dpup'
+wait_for_cut_beyond "$before" "the D-pad held up"
 before=$(cut)
 pad 'axis leftx -32768'
-wait_for_cut_beyond "$before" "the left stick pushed left"
+sleep 0.3
 pad 'axis leftx 0'
+wait_for_cut_beyond "$before" "the left stick pushed left"
 
 pad 'press b' 'release b'
 wait_for_colour_count cc00cc -le 0 30 "the dialog after B"

@@ -44,6 +44,12 @@ wait_for_note() {
   grep -E "$pattern" "$log" | tail -1
 }
 
+# True when the window's title (then in `title`) ends with the text.
+title_ends_with() {
+  title=$(xdotool getwindowname "$window")
+  [[ "$title" == *"$1" ]]
+}
+
 # The moment of the last picture shown.
 last_shown() { grep '^shown ' "$log" | tail -1 | cut -d' ' -f3; }
 
@@ -147,7 +153,9 @@ title=$(xdotool getwindowname "$window")
 # --- the pace at 1 and at 4 times ----------------------------------------------
 xdotool key Home
 wait_for_note '^jump [0-9]+ 0 ' >/dev/null
+playing=$(grep -c '^playing ' "$log")
 xdotool key space
+wait_for_note '^playing ' $((playing + 1)) >/dev/null
 sleep 0.3
 one_from=$(wc -l <"$log")
 sleep 2
@@ -162,8 +170,7 @@ one=$(pace_between "$one_from" "$one_to")
 four=$(pace_between "$four_from" "$four_to")
 awk -v p="$one" 'BEGIN { exit !(p >= 0.85 && p <= 1.15) }' || fail "at 1 times the game ran at $one"
 awk -v p="$four" 'BEGIN { exit !(p >= 3.4 && p <= 4.6) }' || fail "at 4 times the game ran at $four"
-title=$(xdotool getwindowname "$window")
-[[ "$title" =~ " x4"$ ]] || fail "at 4 times the title is \"$title\""
+within 30 title_ends_with " x4" || fail "at 4 times the title is \"$title\""
 xdotool key Escape
 expect_exit 0 30 "ESC while watching"
 [ -z "$(ls -A "$work/tmp")" ] || fail "the watched game's folder was left behind: $(ls -A "$work/tmp")"
@@ -218,8 +225,9 @@ for damaged in cut late; do
   within 30 grep -q "^KADRIX: " "$work/out"
   grep -qxF "KADRIX: $work/$damaged.rec: $said" "$work/out" ||
     fail "$damaged.rec: the watcher did not say \"$said\""
-  [[ "$(xdotool getwindowname "$window")" == *" - $said" ]] ||
-    fail "$damaged.rec: the title \"$(xdotool getwindowname "$window")\" does not say \"$said\""
+  # The title says it at the next picture shown, which may come late.
+  within 30 title_ends_with " - $said" ||
+    fail "$damaged.rec: the title \"$title\" does not say \"$said\" within 30 s"
   # Back and forth from the end is a jump like any other.
   xdotool key Left
   wait_for_note "^jump $last $((last - 10000)) " >/dev/null

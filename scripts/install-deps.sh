@@ -15,10 +15,12 @@ packages=(
   # the browser build, its tests, and the sources of the libraries it
   # compiles for the browser
   emscripten nodejs npm chromium dpkg-dev
-  # the ranking server: HTTP (Boost.Beast), JSON, its two stores, hashes and
-  # compression; its tests (Python) run a private PostgreSQL
+  # the ranking server and its clients: HTTP (Boost.Beast), TLS, JSON, its
+  # two stores, hashes and compression; its tests (Python) run a private
+  # PostgreSQL, and make the certificates of the clients' HTTPS test with
+  # openssl
   libboost-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev zlib1g-dev
-  postgresql python3
+  postgresql python3 openssl
 )
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)

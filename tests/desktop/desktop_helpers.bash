@@ -4,20 +4,52 @@
 # It gives the test a scratch directory ($work), and on exit ends the game
 # and the virtual X screen if they still run and removes the scratch
 # directory. The game's output goes to $work/out, shown when a check fails.
+#
+# The machine that runs the tests may be slow (two cores, a sanitizer build
+# that runs the game several times slower): every wait here is for a thing
+# the game shows or writes, up to a deadline in seconds that holds however
+# long each look takes, never a fixed sleep that hopes the game got there.
 set -u
 game=$(realpath "$1")
 work=$(mktemp -d)
 xvfb_pid=
 game_pid=
+
+# Runs the command given until it succeeds, for up to SECONDS (the last try
+# comes after them); returns 1 when it never did.
+within() {
+  local deadline=$((SECONDS + $1))
+  shift
+  for (( ; ; )); do
+    "$@" && return 0
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+
+# True once the process has ended.
+has_ended() { ! kill -0 "$1" 2>/dev/null; }
+
+# Ends a process of the test: asked to end, then killed if it is still there
+# after 10 s (a process that hangs must not hold the test until its time-out).
+stop_process() {
+  local pid=$1
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || return 0
+  within 10 has_ended "$pid" || kill -KILL "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  return 0
+}
+
 cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  stop_process "$game_pid"
+  stop_process "$xvfb_pid"
   wait 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# Reports a failed check with what the game printed, and ends the test.
+# Reports a failed check with the steps seen and what the game printed, and
+# ends the test.
 fail() {
   echo "FAIL: $*" >&2
   [ -f "$work/steps" ] && sed 's/^/  seen: /' "$work/steps" >&2
@@ -26,8 +58,12 @@ fail() {
 }
 
 # Notes a step of the test with the seconds since it began, for the report
-# of a failure.
-note_step() { echo "${SECONDS}s $*" >>"$work/steps"; }
+# of a failure; it goes to the error output at once as well, so that a test
+# stopped by its time-out still shows how far it came.
+note_step() {
+  echo "${SECONDS}s $*" >>"$work/steps"
+  echo "step: ${SECONDS}s $*" >&2
+}
 
 # A virtual X screen on a free display; its picture is kept in an XWD file.
 # The server does not start afresh when its last client leaves: the searches
@@ -38,13 +74,14 @@ start_display() {
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -fbdir "$work" \
     3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb could not start: $(cat "$work/xvfb.log")"
-    sleep 0.1
-  done
-  [ -s "$work/display" ] || fail "Xvfb did not come up within 10 s"
+  within 30 display_is_up || fail "Xvfb did not come up within 30 s: $(cat "$work/xvfb.log")"
   export DISPLAY=":$(cat "$work/display")"
+}
+
+display_is_up() {
+  [ -s "$work/display" ] && return 0
+  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb could not start: $(cat "$work/xvfb.log")"
+  return 1
 }
 
 # Starts the game in the scratch directory (it writes its ranking there).
@@ -88,21 +125,28 @@ describe_game() {
   fi
 }
 
-# Waits for the window titled KADRIX (up to 30 s on a busy machine) and
+# Waits for a window whose name matches the pattern (up to 60 s: a
+# sanitizer build on a busy machine opens it slowly), sets `window` to it and
 # gives it the keyboard.
-find_window() {
-  for _ in $(seq 300); do
-    window=$(xdotool search --name '^KADRIX$' 2>/dev/null | head -1)
-    [ -n "$window" ] && break
-    kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window opened"
-    sleep 0.1
-  done
-  if [ -z "$window" ]; then
+find_window_named() {
+  window=
+  if ! within 60 window_is_open "$1"; then
     describe_game >&2
-    fail "no window titled KADRIX within 30 s"
+    fail "no window named like $1 within 60 s"
   fi
+  note_step "the window $window"
   xdotool windowfocus --sync "$window" 2>/dev/null
 }
+
+window_is_open() {
+  window=$(xdotool search --name "$1" 2>/dev/null | head -1)
+  [ -n "$window" ] && return 0
+  kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window opened"
+  return 1
+}
+
+# Waits for the window titled KADRIX and gives it the keyboard.
+find_window() { find_window_named '^KADRIX$'; }
 
 # How many screen pixels show the colour RRGGBB (lower-case hex).
 count_colour() {
@@ -117,28 +161,27 @@ count_colour() {
 # when it does not, or when the game has ended meanwhile.
 wait_for_colour_count() {
   local colour=$1 compare=$2 n=$3 seconds=$4 what=$5 seen=0 deadline=$((SECONDS + $4))
-  while [ "$SECONDS" -lt "$deadline" ]; do
+  for (( ; ; )); do
     seen=$(count_colour "$colour")
-    [ "$seen" "$compare" "$n" ] && return 0
+    if [ "$seen" "$compare" "$n" ]; then
+      note_step "$what ($seen pixels of #$colour)"
+      return 0
+    fi
     [ -n "$game_pid" ] && ! kill -0 "$game_pid" 2>/dev/null && break
+    [ "$SECONDS" -lt "$deadline" ] || break
     sleep 0.2
   done
-  fail "$what: $seen pixels of #$colour on the screen, expected $compare $n"
+  fail "$what: $seen pixels of #$colour on the screen after $seconds s, expected $compare $n ($(colour_counts))"
 }
 
-# Waits until at least MIN pixels show the colour, for up to 20 s.
-wait_for_colour() { wait_for_colour_count "$1" -ge "$2" 20 "$3"; }
+# Waits until at least MIN pixels show the colour, for up to 60 s.
+wait_for_colour() { wait_for_colour_count "$1" -ge "$2" 60 "$3"; }
 
 # Waits up to SECONDS for the game to end. Fails (returns 1) while it still
 # runs; once it has ended, game_status holds its exit status and game_pid is
 # cleared, so that the clean-up leaves it alone.
 game_ends_within() {
-  local seconds=$1
-  for _ in $(seq $((seconds * 10))); do
-    kill -0 "$game_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$game_pid" 2>/dev/null && return 1
+  within "$1" has_ended "$game_pid" || return 1
   wait "$game_pid"
   game_status=$?
   game_pid=
@@ -218,18 +261,15 @@ round_has_ended() {
   [ "$(count_colour cc0000)" -ge 100 ] || [ "$(count_colour ffffff)" -gt 500000 ]
 }
 
-# Waits up to 30 s until the command given succeeds, and notes WHAT when it
+# Waits up to 60 s until the command given succeeds, and notes WHAT when it
 # does; fails with FAILURE and the screen's colour counts when it does not.
 wait_until() {
-  local what=$1 failure=$2 deadline=$((SECONDS + 30))
+  local what=$1 failure=$2
   shift 2
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    if "$@"; then
-      note_step "$what"
-      return 0
-    fi
-    sleep 0.2
-  done
+  if within 60 "$@"; then
+    note_step "$what"
+    return 0
+  fi
   fail "$failure ($(colour_counts))"
 }
 
@@ -241,10 +281,10 @@ round_is_fresh() {
 }
 
 # Waits until the screen shows a new round in play.
-wait_for_new_round() { wait_until "a new round" "no new round within 30 s" round_is_fresh; }
+wait_for_new_round() { wait_until "a new round" "no new round within 60 s" round_is_fresh; }
 
 # Waits until the round has ended: the player died (or cleared the level).
-wait_for_death() { wait_until "the round ended" "no death within 30 s" round_has_ended; }
+wait_for_death() { wait_until "the round ended" "no death within 60 s" round_has_ended; }
 
 # Three rounds for Bob from the first round's start: in each, along the start
 # block's top and off it to the left, up, right and back down onto the block
@@ -269,10 +309,14 @@ play_three_cut_rounds() {
 # and name, and sets `recording` to its path.
 wait_for_ranked_recording() {
   recording=
-  for _ in $(seq 200); do
-    recording=$(ls "$work"/KADRIX.REC/*-Bob.rec 2>/dev/null | head -1)
-    [ -n "$recording" ] && return 0
-    sleep 0.1
-  done
-  fail "no recording of a ranked game in KADRIX.REC: $(ls -R "$work" 2>&1)"
+  if within 60 ranked_recording_is_there; then
+    note_step "the ranked recording $(basename "$recording")"
+    return 0
+  fi
+  fail "no recording of a ranked game in KADRIX.REC within 60 s ($(colour_counts)): $(ls -R "$work" 2>&1)"
+}
+
+ranked_recording_is_there() {
+  recording=$(ls "$work"/KADRIX.REC/*-Bob.rec 2>/dev/null | head -1)
+  [ -n "$recording" ]
 }

@@ -27,5 +27,5 @@ wait_for_colour 88ff88 1000 "the title after the focus came back"
 xdotool keydown space sleep 0.25 keyup space
 wait_for_colour cc00cc 5000 "the playfield frame: SPACE pressed with the focus starts the game"
 xdotool key F12
-expect_exit 0 10 "STOP in play"
+expect_exit 0 30 "STOP in play"
 echo "PASS: an ESC held into the window typed nothing; SPACE pressed in it started the game"

@@ -18,13 +18,26 @@ pad() { printf '%s\n' "$@" >>"$pad"; }
 # The cut and the captured ground are colour 14 (#FFFF88), as the HUD's
 # texts are.
 cut() { count_colour ffff88; }
-# Waits up to 5 s for the cut to grow beyond N pixels after WHAT.
+cut_beyond() { [ "$(cut)" -gt "$1" ]; }
+# Waits up to 30 s for the cut to grow beyond N pixels after WHAT.
 wait_for_cut_beyond() {
-  for _ in $(seq 25); do
-    sleep 0.2
-    [ "$(cut)" -gt "$1" ] && return 0
+  within 30 cut_beyond "$1" || fail "$2 drew no cut within 30 s: $(cut) pixels of #ffff88, $1 before"
+  note_step "$2 drew a cut"
+}
+# Waits until the game has drawn N frames of play from now (the enemy chain
+# moves every frame, so each shows as a changed screen): by then it has
+# looked at the pad more than once.
+frames_pass() {
+  local n=$1 changes=0 deadline=$((SECONDS + 30))
+  cp "$work/Xvfb_screen0" "$work/frame"
+  while [ "$changes" -lt "$n" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "$2: the game drew $changes frames in 30 s, not $n"
+    sleep 0.05
+    cmp -s "$work/Xvfb_screen0" "$work/frame" && continue
+    cp "$work/Xvfb_screen0" "$work/frame"
+    changes=$((changes + 1))
   done
-  fail "$2 drew no cut: $(cut) pixels of #ffff88, $1 before"
+  note_step "$2: $n frames drawn"
 }
 
 start_display
@@ -35,7 +48,7 @@ pad attach 'press a' 'release a'
 wait_for_colour 88ff88 1000 "the title after A on the empty name"
 pad 'press a' 'release a'
 wait_for_colour cc00cc 5000 "the playfield after A at the title"
-sleep 0.5
+# Each held for a moment (held longer, the player would run into the frame).
 before=$(cut)
 pad 'press dpup'
 sleep 0.4
@@ -48,7 +61,7 @@ pad 'axis leftx 0'
 wait_for_cut_beyond "$before" "the left stick pushed left"
 
 pad 'press b' 'release b'
-wait_for_colour_count cc00cc -le 0 5 "the dialog after B"
+wait_for_colour_count cc00cc -le 0 30 "the dialog after B"
 pad 'press y' 'release y'
 wait_for_colour cc00cc 5000 "play again after Y in the dialog"
 
@@ -56,13 +69,16 @@ before=$(cut)
 pad 'press dpup'
 wait_for_cut_beyond "$before" "the D-pad held up again"
 pad detach
-sleep 0.5
+# The frame that takes in the detach may still step; from the next on the
+# player stands still, for a second and ten frames at least.
+frames_pass 3 "after the pad was pulled out"
 pulled=$(cut)
 sleep 1
+frames_pass 10 "with the pad pulled out"
 [ "$(cut)" -le "$pulled" ] || fail "the cut grew on after the pad was pulled out ($pulled, then $(cut))"
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended when the pad was pulled out"
 pad attach 'press back'
-expect_exit 0 10 "Back (STOP) on a pad plugged in again"
+expect_exit 0 30 "Back (STOP) on a pad plugged in again"
 
 # ESC on the Start button: B is ESC no more, types nothing and leaves the
 # title waiting; Start ends the program.
@@ -77,5 +93,5 @@ sleep 1
 kill -0 "$game_pid" 2>/dev/null || fail "B still ended the program with ESC bound to Start"
 grep -q "test gamepad" "$work/out" && fail "the test gamepad refused a line"
 pad 'press start' 'release start'
-expect_exit 0 10 "Start, bound to ESC, at the title"
+expect_exit 0 30 "Start, bound to ESC, at the title"
 echo "PASS: a gamepad alone got through the name prompt, the title, play and the dialog, let go when pulled out, and took its binding from kadrix.ini"

@@ -19,7 +19,7 @@ wait_for_colour cc00cc 5000 "the playfield frame"
 
 for key in Escape space; do
   xdotool key "$key"
-  wait_for_colour_count cc00cc -le 0 5 "a tap of $key with no hold"
+  wait_for_colour_count cc00cc -le 0 30 "a tap of $key with no hold"
   xdotool key x
   wait_for_colour cc00cc 5000 "play again after the $key screen"
 done
@@ -33,5 +33,5 @@ xdotool keyup Left
 [ "$(count_colour 0000cc)" -ge 5000 ] || fail "the held arrow answered the ranking"
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended while the arrow was held"
 xdotool key Escape
-expect_exit 0 10 "ESC at the ranking"
+expect_exit 0 30 "ESC at the ranking"
 echo "PASS: taps with no hold opened the dialog and the panic screen; a held arrow left the ranking waiting"

@@ -13,23 +13,32 @@ golden="$(dirname "$0")/../golden"
 settings="$work/data/kadrix/kadrix.ini"
 mkdir -p "$work/data/kadrix"
 
-# Takes a screenshot with PrintScreen and compares it with a golden picture.
+# The game's screenshots in the scratch folder (written whole under another
+# name, then renamed).
+shots() { find "$work" -maxdepth 1 -name 'KADRIX-*.png'; }
+shot_saved() { [ -n "$(shots)" ]; }
+
+# Takes screenshots with PrintScreen until one is the golden picture, for up
+# to 30 s: the game may draw the screen late on a slow machine, and a screen
+# that is not the golden one never becomes it.
 shot_is() {
-  local before
-  before=$(find "$work" -maxdepth 1 -name 'KADRIX-*.png' | wc -l)
-  xdotool key Print
-  for _ in $(seq 100); do
-    [ "$(find "$work" -maxdepth 1 -name 'KADRIX-*.png' | wc -l)" -gt "$before" ] && break
-    sleep 0.1
+  local deadline=$((SECONDS + 30)) taken=0 shot differ
+  for (( ; ; )); do
+    rm -f "$work"/KADRIX-*.png
+    xdotool key Print
+    within 30 shot_saved || fail "no screenshot of $2 within 30 s of PrintScreen"
+    shot=$(shots | head -1)
+    taken=$((taken + 1))
+    differ=$(compare -metric AE "$shot" "$golden/$1" null: 2>&1)
+    if [ "$differ" = 0 ]; then
+      note_step "$2 is tests/golden/$1 (screenshot $taken)"
+      rm -f "$shot"
+      return 0
+    fi
+    [ "$SECONDS" -lt "$deadline" ] ||
+      fail "$2 differs from tests/golden/$1 in $differ pixels (the last of $taken screenshots in 30 s)"
+    sleep 0.5
   done
-  sleep 0.3
-  local shot
-  shot=$(find "$work" -maxdepth 1 -name 'KADRIX-*.png' -newer "$work/display" | sort | tail -1)
-  [ -n "$shot" ] || fail "no screenshot of $2"
-  local differ
-  differ=$(compare -metric AE "$shot" "$golden/$1" null: 2>&1)
-  [ "$differ" = 0 ] || fail "$2 differs from tests/golden/$1 in $differ pixels"
-  rm -f "$shot"
 }
 
 start_display
@@ -37,19 +46,20 @@ start_display
 printf '[game]\nlanguage = en\n' >"$settings"
 start_game
 find_window
-sleep 1
+# The prompt, white console text, takes keys once it shows (PrintScreen
+# before it may be lost as the game starts).
+wait_for_colour ffffff 200 "the name prompt in English"
 shot_is name_prompt_en.png "the name prompt with language = en"
 xdotool type Bob
 xdotool key Return
 wait_for_colour 88ff88 1000 "the title after the English prompt"
 # F10 changes the aspect and writes kadrix.ini: the language stays.
 xdotool key F10
-for _ in $(seq 50); do grep -q '^aspect = 4:3' "$settings" && break; sleep 0.1; done
-grep -q '^aspect = 4:3' "$settings" || fail "F10 did not write kadrix.ini"
+within 30 grep -q '^aspect = 4:3' "$settings" || fail "F10 did not write kadrix.ini within 30 s"
 grep -q '^language = en$' "$settings" || fail "kadrix.ini lost the language: $(cat "$settings")"
 xdotool key F10
 xdotool key Escape
-expect_exit 0 10 "ESC at the title in English"
+expect_exit 0 30 "ESC at the title in English"
 
 rm -f "$settings"
 rm -rf "$work/KADRIX.REC"
@@ -59,10 +69,10 @@ wait_for_colour 88ff88 1000 "the title with --english"
 xdotool key Return
 wait_for_colour cc00cc 5000 "the playfield frame"
 xdotool keydown Escape sleep 0.3 keyup Escape
-sleep 1
+wait_for_colour_count cc00cc -le 0 30 "the suspend dialog"
 shot_is suspend_en.png "the suspend dialog with --english"
 xdotool key Escape
-expect_exit 0 10 "ESC in the English dialog"
+expect_exit 0 30 "ESC in the English dialog"
 rec=$(find "$work/KADRIX.REC" -name '*.rec' | head -1)
 [ -n "$rec" ] || fail "no recording of the English game"
 grep -q '^# args Bob$' "$rec" || fail "the game saw other arguments: $(grep '^# args' "$rec")"
@@ -71,11 +81,11 @@ grep -q '^# language en$' "$rec" || fail "the recording does not say English: $(
 printf '[game]\nlanguage = fr\n' >"$settings"
 start_game
 find_window
-sleep 1
+wait_for_colour ffffff 200 "the name prompt in Japanese"
 shot_is name_prompt.png "the name prompt with a language the game has not"
 grep -q 'kadrix.ini line 2: .*the language is ja' "$work/out" || fail "language = fr was not named"
 xdotool key Return
 wait_for_colour 88ff88 1000 "the title after the Japanese prompt"
 xdotool key Escape
-expect_exit 0 10 "ESC at the title in Japanese"
+expect_exit 0 30 "ESC at the title in Japanese"
 echo "PASS: language = en and --english showed the English prompt and dialog as the runner does, kept in kadrix.ini and in the recording; language = fr was named and left the Japanese"

@@ -24,17 +24,13 @@ expect_line() {
   grep -qxF -- "$1" "$work/out" || fail "$2: no line \"$1\" on standard output"
 }
 
-# Waits up to 5 s for the game to end and checks its status.
-expect_exit_within_5s() {
-  local want=$1 what=$2
-  game_ends_within 5 || fail "$what: the game still runs after 5 s"
-  [ "$game_status" -eq "$want" ] || fail "$what: exit status $game_status, expected $want"
-}
+# True once the name prompt has reached the terminal.
+prompt_shown() { grep -qF "名前を入力してください（１０文字以内）." "$work/out"; }
 
 # A name on the command line: straight to the graphics start-up, which fails.
 headless_game Bob </dev/null >"$work/out" 2>&1 &
 game_pid=$!
-expect_exit_within_5s 1 "a name given"
+expect_exit 1 30 "a name given"
 expect_line "Graphics error: Graphics hardware not detected" "a name given"
 grep -qF "Press any key to halt:" "$work/out" || fail "a name given: no halt prompt"
 
@@ -43,18 +39,18 @@ mkfifo "$work/typed"
 headless_game <"$work/typed" >"$work/out" 2>&1 &
 game_pid=$!
 exec {writer}>"$work/typed"
+within 30 prompt_shown || fail "the name prompt did not reach the terminal within 30 s: $(cat "$work/out")"
+# Shown, the prompt waits: a second on the game still runs.
 sleep 1
 kill -0 "$game_pid" 2>/dev/null || fail "the name prompt did not wait for a typed line"
-grep -qF "名前を入力してください（１０文字以内）." "$work/out" ||
-  fail "the name prompt did not reach the terminal"
 echo "Ann" >&"$writer"
 exec {writer}>&-
-expect_exit_within_5s 1 "a name typed on the terminal"
+expect_exit 1 30 "a name typed on the terminal"
 expect_line "Graphics error: Graphics hardware not detected" "a name typed on the terminal"
 
 # A bad option prints the usage text and ends.
 headless_game /X </dev/null >"$work/out" 2>&1 &
 game_pid=$!
-expect_exit_within_5s 0 "a bad option"
+expect_exit 0 30 "a bad option"
 grep -qF "●起動方法" "$work/out" || fail "a bad option: the usage text did not reach the terminal"
 echo "PASS: without a display the name prompt, the graphics failure and the usage text use the terminal"

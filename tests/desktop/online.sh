@@ -9,7 +9,7 @@ source "$(dirname "$0")/desktop_helpers.bash"
 server="$(dirname "$game")/kadrix-server"
 [ -x "$server" ] || fail "no kadrix-server beside $game"
 server_pid=
-trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; cleanup' EXIT
+trap 'stop_process "$server_pid"; cleanup' EXIT
 
 # The server, as an unprivileged user when we are root, on a free port.
 chmod 755 "$work"
@@ -18,14 +18,16 @@ user=()
 "$server" --port 0 --data "$work/server-data" --web "$work" "${user[@]}" \
   >"$work/server.out" 2>"$work/server.log" &
 server_pid=$!
-url=
-for _ in $(seq 100); do
+# True once the server has said where it listens.
+server_is_up() {
   url=$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$work/server.out" 2>/dev/null)
-  [ -n "$url" ] && break
-  sleep 0.1
-done
-[ -n "$url" ] || fail "the server did not start: $(cat "$work/server.log")"
-day=$(curl -s "$url/api/day")
+  [ -n "$url" ] && return 0
+  kill -0 "$server_pid" 2>/dev/null || fail "the server ended: $(cat "$work/server.log")"
+  return 1
+}
+url=
+within 60 server_is_up || fail "the server did not start within 60 s: $(cat "$work/server.log")"
+day=$(curl -s --max-time 30 "$url/api/day")
 clock=$(echo "$day" | sed -n 's/.*"clock":\([0-9]*\).*/\1/p')
 date=$(echo "$day" | sed -n 's/.*"date":"\([0-9-]*\)".*/\1/p')
 [ -n "$clock" ] && [ -n "$date" ] || fail "no day from the server: $day"
@@ -44,11 +46,11 @@ play_three_cut_rounds
 wait_for_ranked_recording
 grep -qx "# clock $clock" "$recording" || fail "the recording's clock is not the day's $clock"
 grep -qx "# date $date" "$recording" || fail "the recording's date is not $date"
-sleep 1
+# The recording is renamed as the ranking is drawn: the game is there.
 "$work/close_window" "$window" || fail "could not send the close request"
 expect_exit 0 30 "closing the window at the ranking"
 grep -q "entered: Bob, score [0-9]*, level 1, $date: place 1 of all time, place 1 of the daily game of $date" \
   "$work/out" || fail "the game was not sent, or its places not shown"
-board=$(curl -s "$url/api/boards/day/$date")
+board=$(curl -s --max-time 30 "$url/api/boards/day/$date")
 echo "$board" | grep -q '"name":"Bob"' || fail "the day's board does not list the game: $board"
 echo "PASS: kadrix --day played the day's game (clock $clock, $date); the ranked game was sent and entered the day's board"

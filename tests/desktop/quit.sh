@@ -21,22 +21,24 @@ build_closer
 
 start_round
 "$work/close_window" "$window" || fail "could not send the close request"
-expect_exit 0 5 "closing the window"
+expect_exit 0 30 "closing the window"
 
 # Pause is tapped (many keyboards send its press and release at once), F12
 # held as a finger holds a key. The game senses STOP once a frame, and not
-# while a spark flies, so a press that falls into a spark is tried again.
+# while a spark flies, so a press that falls into a spark is tried again,
+# for up to 30 s.
+press_stop() {
+  if [ "$1" = Pause ]; then
+    xdotool key Pause
+  else
+    xdotool keydown F12 sleep 0.2 keyup F12
+  fi
+  sleep 0.5
+  has_ended "$game_pid"
+}
 for stop in Pause F12; do
   start_round
-  for _ in $(seq 8); do
-    if [ "$stop" = Pause ]; then
-      xdotool key Pause
-    else
-      xdotool keydown F12 sleep 0.2 keyup F12
-    fi
-    sleep 0.5
-    kill -0 "$game_pid" 2>/dev/null || break
-  done
-  expect_exit 0 5 "STOP as $stop"
+  within 30 press_stop "$stop"
+  expect_exit 0 30 "STOP as $stop"
 done
 echo "PASS: closing the window, Pause and F12 each ended a round in play with status 0"

@@ -24,25 +24,36 @@ xdotool key Return
 wait_for_colour cc00cc 5000 "the playfield frame"
 play_three_cut_rounds
 
-# The ranking: the recording is renamed with the score and the name.
+# The ranking: the recording is renamed with the score and the name, and
+# ends there.
 wait_for_ranked_recording
 # KADRIX_KEEP_RECORDING=PATH keeps the recording (tests/replays has one).
 [ -n "${KADRIX_KEEP_RECORDING:-}" ] && cp "$recording" "$KADRIX_KEEP_RECORDING"
-sleep 1
-import -window "$window" "$work/window.png" 2>"$work/import.log" ||
-  fail "no screenshot of the window: $(cat "$work/import.log")"
-"$work/close_window" "$window" || fail "could not send the close request"
-expect_exit 0 10 "closing the window at the ranking"
 
 # The same ranking screen, replayed in a folder without the desktop's ranking.
+cp "$recording" "$work/ranked.rec"
 mkdir "$work/replay"
 (cd "$work/replay" && "$headless" --replay "$recording" --end end) >"$work/replay.log" 2>&1
 status=$?
 [ "$status" -eq 3 ] || fail "--replay ended with $status, not 3 (the recording ends at the ranking): $(cat "$work/replay.log")"
-convert "$work/window.png" -sample 640x400\! "$work/window_small.png" ||
-  fail "could not scale the screenshot"
-differing=$(compare -metric AE "$work/window_small.png" "$work/replay/end.png" null: 2>&1)
-[ "$differing" = "0" ] || fail "the replay's ranking screen differs from the window's in $differing pixels"
+
+# The window shows it, once the game has drawn the ranking whole (late on a
+# slow machine; a screen that differs otherwise never becomes it).
+window_shows_replay_end() {
+  import -window "$window" "$work/window.png" 2>"$work/import.log" ||
+    fail "no screenshot of the window: $(cat "$work/import.log")"
+  convert "$work/window.png" -sample 640x400\! "$work/window_small.png" ||
+    fail "could not scale the screenshot"
+  differing=$(compare -metric AE "$work/window_small.png" "$work/replay/end.png" null: 2>&1)
+  [ "$differing" = "0" ]
+}
+within 30 window_shows_replay_end ||
+  fail "the replay's ranking screen differs from the window's in $differing pixels, 30 s on ($(colour_counts))"
+note_step "the window shows the replay's ranking screen"
+"$work/close_window" "$window" || fail "could not send the close request"
+expect_exit 0 30 "closing the window at the ranking"
+# The recording replayed before the close is the one kept.
+cmp -s "$recording" "$work/ranked.rec" || fail "the recording changed when the window closed"
 
 # --verify reaches the score that KADRIX.SCR holds.
 score=$(head -1 "$work/KADRIX.SCR" | awk '{ print $2 }')

@@ -14,13 +14,15 @@ headless="$(dirname "$game")/kadrix-headless"
 "$headless" --end "$work/expected" -- Bob >/dev/null 2>&1
 [ -s "$work/expected.png" ] || fail "the headless runner wrote no picture of the title"
 
-# Waits until the folder holds N screenshots, for up to 10 s.
+# How many screenshots the folder holds (each written whole under another
+# name, then renamed).
+shots_in() { find "$1" -maxdepth 1 -name 'KADRIX-*.png' | wc -l; }
+has_shots() { [ "$(shots_in "$1")" -ge "$2" ]; }
+
+# Waits until the folder holds N screenshots, for up to 30 s.
 wait_for_shots() {
-  for _ in $(seq 100); do
-    [ "$(find "$1" -maxdepth 1 -name 'KADRIX-*.png' | wc -l)" -ge "$2" ] && return 0
-    sleep 0.1
-  done
-  fail "$(find "$1" -maxdepth 1 -name 'KADRIX-*.png' | wc -l) screenshots in $1, expected $2"
+  within 30 has_shots "$1" "$2" || fail "$(shots_in "$1") screenshots in $1 after 30 s, expected $2"
+  note_step "$2 screenshots"
 }
 
 start_display
@@ -43,7 +45,7 @@ for shot in "$work"/KADRIX-*.png; do
   [ "$differ" = 0 ] || fail "$name differs from the headless runner's title in $differ pixels"
 done
 xdotool key Escape
-expect_exit 0 10 "ESC at the title after the screenshots"
+expect_exit 0 30 "ESC at the title after the screenshots"
 
 # A folder the game may not write to, as an unprivileged player.
 as_player=()
@@ -61,15 +63,12 @@ game_pid=$!
 find_window
 wait_for_colour 88ff88 1000 "the title KADRIX in the locked folder"
 xdotool key Print
-for _ in $(seq 100); do
-  grep -q "cannot save the screenshot" "$work/out" && break
-  sleep 0.1
-done
+within 30 grep -q "cannot save the screenshot" "$work/out"
 grep -q "^KADRIX: cannot save the screenshot in $work/locked/: Permission denied\$" "$work/out" ||
   fail "the failed screenshot was not said on the terminal"
 [ -z "$(ls -A "$work/locked")" ] || fail "the failed screenshot left files: $(ls -A "$work/locked")"
 xdotool key Return
 wait_for_colour cc00cc 5000 "the playfield after the failed screenshot"
 xdotool key F12
-expect_exit 0 10 "STOP in play after the failed screenshot"
+expect_exit 0 30 "STOP in play after the failed screenshot"
 echo "PASS: PrintScreen saved the title as the headless runner's 640x400 picture, twice side by side; a locked folder was said and play went on"

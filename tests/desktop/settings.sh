@@ -20,7 +20,7 @@ sleep 1
 kill -0 "$game_pid" 2>/dev/null || fail "Escape still ended the program with ESC bound to Q"
 wait_for_colour 88ff88 1000 "the title after Escape"
 xdotool key q
-expect_exit 0 10 "Q, bound to ESC, at the title"
+expect_exit 0 30 "Q, bound to ESC, at the title"
 
 # Lines of every kind of fault, and one good line among them.
 printf '%s\r\n' '[window]' 'scale = huge' 'fullscreen' '[sound]' 'volume = 11' \
@@ -41,5 +41,5 @@ named=$(sed -n 's/.*kadrix\.ini line \([0-9]*\): .*/\1/p' "$work/out" | tr '\n' 
 in_order=$(printf '%s\n' $named | sort -n | tr '\n' ' ')
 [ "$named" = "$in_order" ] || fail "the bad lines were named in the order $named"
 xdotool key Escape
-expect_exit 0 10 "ESC at the title with a malformed kadrix.ini"
+expect_exit 0 30 "ESC at the title with a malformed kadrix.ini"
 echo "PASS: a binding in kadrix.ini took effect, and a malformed file started the game with every bad line named"

@@ -35,6 +35,12 @@ steady_tones() {
     END { if (count >= 8) printf "%.1f %d\n", rate * count / sum, count }'
 }
 
+# True once the death melody and the falling tone are all in the recording.
+melody_heard() {
+  steady_tones >"$work/tones"
+  has_tone 110 10 && has_tone 130 12 && has_tone 164 15 && has_falling_tone
+}
+
 # True when a steady tone within 2 % of HZ lasted at least PERIODS periods.
 has_tone() {
   awk -v hz="$1" -v periods="$2" '
@@ -74,21 +80,14 @@ wait_for_colour cc00cc 5000 "the playfield frame"
 # enemy meets it first); either way the death melody plays.
 xdotool keydown Up
 found=
-for _ in $(seq 40); do
-  sleep 0.5
-  steady_tones >"$work/tones"
-  if has_tone 110 10 && has_tone 130 12 && has_tone 164 15 && has_falling_tone; then
-    found=1
-    break
-  fi
-done
+within 60 melody_heard && found=1
 xdotool keyup Up
 "$work/close_window" "$window" || fail "could not send the close request"
-expect_game_exit 0 5
+expect_game_exit 0 30
 if [ -z "$found" ]; then
   echo "steady tones recorded:" >&2
   sed 's/^/  /' "$work/tones" >&2
-  fail "the death melody 110, 130, 164 Hz and the falling tone were not all heard"
+  fail "the death melody 110, 130, 164 Hz and the falling tone were not all heard within 60 s ($(stat -c %s "$work/audio.raw") bytes of sound)"
 fi
 read -r peak flat <<<"$(wave_shape)"
 awk -v p="$peak" 'BEGIN { exit !(p >= 0.05 && p <= 0.5) }' ||
@@ -102,7 +101,7 @@ audio_file="$work/no/such/folder/audio.raw" start_game Bob
 find_window
 wait_for_colour 88ff88 1000 "the title without an audio device"
 xdotool key Escape
-expect_game_exit 0 10
+expect_game_exit 0 30
 said=$(grep -c 'KADRIX: cannot open the audio device (.*); the game plays on silent$' "$work/out")
 [ "$said" = 1 ] || fail "a device that could not be opened was said $said times: $(cat "$work/out")"
 echo "PASS: the death melody and the falling tone were heard as square waves (peak $peak, $flat flat), and a device that cannot be opened is said"

@@ -28,57 +28,75 @@ start_watching() {
     SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" KADRIX_WATCH_LOG="$log" \
     "$game" --watch "$1" >"$work/out" 2>&1 &
   game_pid=$!
-  window=
-  for _ in $(seq 300); do
-    window=$(xdotool search --name '^KADRIX - watching ' 2>/dev/null | head -1)
-    [ -n "$window" ] && break
-    kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window opened"
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "no window titled KADRIX - watching ... within 30 s"
-  xdotool windowfocus --sync "$window" 2>/dev/null
+  find_window_named '^KADRIX - watching '
 }
 
-# Waits up to 10 s for a line of the log matching the pattern (its number
+# True once the log has N lines (at least) matching the pattern.
+noted() { [ "$(grep -cE "$1" "$log")" -ge "$2" ]; }
+
+# Waits up to 30 s for a line of the log matching the pattern (its number
 # of matches to reach N, 1 unless given) and prints the last match.
 wait_for_note() {
   local pattern=$1 n=${2:-1}
-  for _ in $(seq 100); do
-    if [ "$(grep -cE "$pattern" "$log")" -ge "$n" ]; then
-      grep -E "$pattern" "$log" | tail -1
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "the watcher noted no \"$pattern\" (x$n): $(tail -5 "$log")"
+  within 30 noted "$pattern" "$n" ||
+    fail "the watcher noted no \"$pattern\" (x$n) within 30 s: $(tail -5 "$log")"
+  note_step "noted $pattern (x$n)"
+  grep -E "$pattern" "$log" | tail -1
+}
+
+# True when the window's title (then in `title`) ends with the text.
+title_ends_with() {
+  title=$(xdotool getwindowname "$window")
+  [[ "$title" == *"$1" ]]
 }
 
 # The moment of the last picture shown.
 last_shown() { grep '^shown ' "$log" | tail -1 | cut -d' ' -f3; }
 
-# The window's picture (twice the machine's, once the overlay has gone) is
-# the runner's snapshot of moment MS of the recording (the golden one unless
-# given), every pixel.
+# True once the window has shown moment MS or a later one.
+shown_from() {
+  local at
+  at=$(last_shown)
+  [ -n "$at" ] && [ "$at" -ge "$1" ]
+}
+
+# True when the window's picture (twice the machine's) is the picture PNG
+# (640 x 400), every pixel; `differ` holds how many differ.
+window_shows() {
+  import -window "$window" "$work/window.png" 2>"$work/import.log" ||
+    fail "no picture of the window: $(cat "$work/import.log")"
+  [ "$(identify -format '%wx%h' "$work/window.png")" = 1280x800 ] ||
+    fail "the window is $(identify -format '%wx%h' "$work/window.png"), not 1280x800"
+  convert "$work/window.png" -sample 640x400 "$work/picture.png"
+  differ=$(compare -metric AE "$work/picture.png" "$1" null: 2>&1)
+  [ "$differ" = 0 ]
+}
+
+# The window's picture, once the overlay has gone (it shows for 2 s after a
+# key; a slow machine may take it away late), is the runner's snapshot of
+# moment MS of the recording (the golden one unless given), every pixel.
 window_is_snapshot() {
   local ms=$1 what=$2 recording=${3:-$golden}
-  sleep 2.3
-  import -window "$window" "$work/window-$ms.png" 2>"$work/import.log" ||
-    fail "no picture of the window: $(cat "$work/import.log")"
-  [ "$(identify -format '%wx%h' "$work/window-$ms.png")" = 1280x800 ] ||
-    fail "the window is $(identify -format '%wx%h' "$work/window-$ms.png"), not 1280x800"
-  convert "$work/window-$ms.png" -sample 640x400 "$work/picture-$ms.png"
   rm -f "$work/runner/snap-$ms.png"
   (cd "$work/runner" && "$headless" --replay "$recording" --snap "$ms:snap-$ms" >/dev/null 2>&1)
   [ -s "$work/runner/snap-$ms.png" ] || fail "the runner took no snapshot at $ms"
-  differ=$(compare -metric AE "$work/picture-$ms.png" "$work/runner/snap-$ms.png" null: 2>&1)
-  [ "$differ" = 0 ] || fail "$what: the window at $ms differs from the runner's snapshot in $differ pixels"
+  sleep 2
+  within 30 window_shows "$work/runner/snap-$ms.png" ||
+    fail "$what: the window at $ms differs from the runner's snapshot in $differ pixels, 30 s on"
+  note_step "$what $ms: the runner's snapshot"
 }
 
-# How fast the shown moments move against real time between two log lines.
+# How fast the shown moments move against real time between two log lines:
+# the slope of the line fitted through every picture shown, so that one
+# present that a busy machine held back does not sway it.
 pace_between() {
   awk -v from="$1" -v to="$2" 'NR > from && NR <= to && $1 == "shown" {
-      if (!n++) { us0 = $2; ms0 = $3 } us = $2; ms = $3 }
-    END { if (us == us0) print 0; else printf "%.2f\n", (ms - ms0) * 1000 / (us - us0) }' "$log"
+      if (!n++) { us0 = $2; ms0 = $3 }
+      x = ($2 - us0) / 1000; y = $3 - ms0
+      sx += x; sy += y; sxx += x * x; sxy += x * y }
+    END {
+      d = n * sxx - sx * sx
+      if (n < 2 || d == 0) print 0; else printf "%.2f\n", (n * sxy - sx * sy) / d }' "$log"
 }
 
 start_display
@@ -87,7 +105,7 @@ mkdir -p "$work/runner" "$work/tmp"
 # --- a moment reached by playing, with its tones -----------------------------
 start_watching "$golden"
 # The first round's tune begins at about 3.8 s; five seconds hold some notes.
-sleep 5
+within 60 shown_from 5000 || fail "the window showed no moment from 5 s on within 60 s: $(tail -3 "$log")"
 xdotool key space
 played=$(wait_for_note '^paused ' | cut -d' ' -f2)
 [ "$played" -ge 3000 ] || fail "paused at $played ms, expected some seconds in"
@@ -135,7 +153,9 @@ title=$(xdotool getwindowname "$window")
 # --- the pace at 1 and at 4 times ----------------------------------------------
 xdotool key Home
 wait_for_note '^jump [0-9]+ 0 ' >/dev/null
+playing=$(grep -c '^playing ' "$log")
 xdotool key space
+wait_for_note '^playing ' $((playing + 1)) >/dev/null
 sleep 0.3
 one_from=$(wc -l <"$log")
 sleep 2
@@ -150,10 +170,9 @@ one=$(pace_between "$one_from" "$one_to")
 four=$(pace_between "$four_from" "$four_to")
 awk -v p="$one" 'BEGIN { exit !(p >= 0.85 && p <= 1.15) }' || fail "at 1 times the game ran at $one"
 awk -v p="$four" 'BEGIN { exit !(p >= 3.4 && p <= 4.6) }' || fail "at 4 times the game ran at $four"
-title=$(xdotool getwindowname "$window")
-[[ "$title" =~ " x4"$ ]] || fail "at 4 times the title is \"$title\""
+within 30 title_ends_with " x4" || fail "at 4 times the title is \"$title\""
 xdotool key Escape
-expect_exit 0 10 "ESC while watching"
+expect_exit 0 30 "ESC while watching"
 [ -z "$(ls -A "$work/tmp")" ] || fail "the watched game's folder was left behind: $(ls -A "$work/tmp")"
 [ ! -e "$work/KADRIX.SCR" ] || fail "watching wrote the player's ranking"
 [ ! -e "$work/KADRIX.REC" ] || fail "watching recorded a game of its own"
@@ -168,14 +187,11 @@ grep -qx '# language en' "$work/english.rec" || fail "the runner's English recor
 start_watching "$work/english.rec"
 xdotool key End
 wait_for_note '^end ' >/dev/null
-sleep 2.3
-import -window "$window" "$work/english-window.png"
-convert "$work/english-window.png" -sample 640x400 "$work/english-picture.png"
-differ=$(compare -metric AE "$work/english-picture.png" "$work/runner/english-end.png" null: 2>&1)
-[ "$differ" = 0 ] ||
-  fail "the English recording's end differs from the runner's end picture in $differ pixels"
+sleep 2
+within 30 window_shows "$work/runner/english-end.png" ||
+  fail "the English recording's end differs from the runner's end picture in $differ pixels, 30 s on"
 xdotool key Escape
-expect_exit 0 10 "ESC while watching the English recording"
+expect_exit 0 30 "ESC while watching the English recording"
 
 # --- the bot's game, recorded by the runner, is watched as any other --------------
 (cd "$work/runner" && "$headless" --bot 3 --until 60000 --record "$work/bot.rec" >/dev/null 2>&1)
@@ -192,7 +208,7 @@ bot_back=$(wait_for_note '^jump ' $((jumps + 2)) | cut -d' ' -f3)
 [ "$bot_back" -eq $((bot_at - 10000)) ] || fail "10 s back from $bot_at in the bot's game went to $bot_back"
 window_is_snapshot "$bot_back" "the bot's game at" "$work/bot.rec"
 xdotool key Escape
-expect_exit 0 10 "ESC while watching the bot"
+expect_exit 0 30 "ESC while watching the bot"
 
 # --- damaged recordings ---------------------------------------------------------
 lines=$(wc -l <"$golden")
@@ -206,16 +222,17 @@ for damaged in cut late; do
   start_watching "$work/$damaged.rec"
   xdotool key End
   last=$(wait_for_note '^end ' | cut -d' ' -f2)
-  for _ in $(seq 50); do grep -q "^KADRIX: " "$work/out" && break; sleep 0.1; done
+  within 30 grep -q "^KADRIX: " "$work/out"
   grep -qxF "KADRIX: $work/$damaged.rec: $said" "$work/out" ||
     fail "$damaged.rec: the watcher did not say \"$said\""
-  [[ "$(xdotool getwindowname "$window")" == *" - $said" ]] ||
-    fail "$damaged.rec: the title \"$(xdotool getwindowname "$window")\" does not say \"$said\""
+  # The title says it at the next picture shown, which may come late.
+  within 30 title_ends_with " - $said" ||
+    fail "$damaged.rec: the title \"$title\" does not say \"$said\" within 30 s"
   # Back and forth from the end is a jump like any other.
   xdotool key Left
   wait_for_note "^jump $last $((last - 10000)) " >/dev/null
   xdotool key Escape
-  expect_exit 0 10 "ESC after the damaged $damaged.rec"
+  expect_exit 0 30 "ESC after the damaged $damaged.rec"
 done
 
 printf 'not a recording\n' >"$work/junk.rec"

@@ -17,5 +17,5 @@ xdotool key Return
 wait_for_colour 88ff88 1000 "the title KADRIX"
 wait_for_colour ffff88 1000 "the title's HIT SPACE to START"
 xdotool key Escape
-expect_exit 0 10 "ESC at the title"
+expect_exit 0 30 "ESC at the title"
 echo "PASS: the name prompt took the typed name, the title drew, ESC ended with status 0"

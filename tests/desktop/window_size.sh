@@ -7,20 +7,23 @@
 set -u
 source "$(dirname "$0")/desktop_helpers.bash"
 
-# Waits up to 5 s for the window to be WxH.
-expect_size() {
-  local want=$1 what=$2 size=
-  for _ in $(seq 50); do
-    size=$(xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/^ *Geometry: //p')
-    [ "$size" = "$want" ] && return 0
-    sleep 0.1
-  done
-  fail "$what: the window is $size, expected $want"
+size_is() {
+  size=$(xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/^ *Geometry: //p')
+  [ "$size" = "$1" ]
 }
 
+# Waits up to 30 s for the window to be WxH.
+expect_size() {
+  local size=
+  within 30 size_is "$1" || fail "$2: the window is $size after 30 s, expected $1"
+  note_step "$2: $1"
+}
+
+# Waits up to 30 s for kadrix.ini to hold the line (the game writes it anew
+# after the change of the window).
 expect_setting() {
-  grep -qx "$1" "$work/data/kadrix/kadrix.ini" 2>/dev/null ||
-    fail "$2: kadrix.ini has no line \"$1\": $(cat "$work/data/kadrix/kadrix.ini" 2>&1)"
+  within 30 grep -qx "$1" "$work/data/kadrix/kadrix.ini" 2>/dev/null ||
+    fail "$2: kadrix.ini has no line \"$1\" after 30 s: $(cat "$work/data/kadrix/kadrix.ini" 2>&1)"
 }
 
 start_display
@@ -40,7 +43,7 @@ expect_setting "aspect = 4:3" "F10"
 # The title is still drawn, now in the 4:3 shape.
 wait_for_colour 88ff88 1000 "the title after F10"
 xdotool key Escape
-expect_exit 0 10 "ESC at the title"
+expect_exit 0 30 "ESC at the title"
 
 start_game Bob
 find_window
@@ -49,5 +52,5 @@ expect_size 1280x960 "the next start"
 # focus-in is no press.
 wait_for_colour 88ff88 1000 "the title of the next start"
 xdotool key Escape
-expect_exit 0 10 "ESC at the title of the next start"
+expect_exit 0 30 "ESC at the title of the next start"
 echo "PASS: Ctrl and - and + stepped the window by whole multiples, F10 gave 4:3, kadrix.ini kept both"

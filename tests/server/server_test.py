@@ -390,7 +390,7 @@ class Clients(ServerCase):
             (url, game, 1, r"^refused \(409\): this recording was sent before\n$"),
             (url + "/", cheat, 1, r"^refused \(422\): not verified: the replay reaches "),
             ("http://127.0.0.1:1", game, 2, r"cannot be reached"),
-            ("https://127.0.0.1", game, 2, r"must begin with http://"),
+            ("ftp://127.0.0.1", game, 2, r"must begin with http:// or https://"),
         ]
         for address, path, code, printed in cases:
             with self.subTest(address=address, path=path, code=code):

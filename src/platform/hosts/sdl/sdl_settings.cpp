@@ -227,8 +227,10 @@ bool take_setting(std::string_view section, std::string_view key, std::string_vi
     return false;
   }
   if (is("online", "server")) {
-    *why = "the server is an address beginning with http://, or nothing";
-    if (!value.empty() && value.substr(0, 7) != "http://") return false;
+    *why = "the server is an address beginning with http:// or https://, or nothing";
+    if (!value.empty() && value.substr(0, 7) != "http://" && value.substr(0, 8) != "https://") {
+      return false;
+    }
     s.online_server = std::string(value);
     return true;
   }
@@ -503,8 +505,9 @@ std::string settings_text() {
   text +=
       "\n"
       "[online]\n"
-      "# the world ranking's server (http://...): the games that enter the ranking\n"
-      "# are sent to it when the game ends, and kadrix --day plays its daily game;\n"
+      "# the world ranking's server (http://... or https://...): the games that\n"
+      "# enter the ranking are sent to it when the game ends, and kadrix --day\n"
+      "# plays its daily game;\n"
       "# empty: nothing is ever sent\n"
       "server = " +
       s.online_server + "\n";

@@ -87,6 +87,24 @@ class Cluster:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
+def listening_port(process, address):
+    """The port (group 1 of the bytes pattern `address`) that `process` prints
+    on its standard output once it listens; None if it ends, or has said
+    nothing of the kind within 20 seconds."""
+    deadline = time.monotonic() + 20
+    line = b""
+    os.set_blocking(process.stdout.fileno(), False)
+    while time.monotonic() < deadline:
+        line += process.stdout.read() or b""
+        match = re.search(address, line)
+        if match:
+            return int(match.group(1))
+        if process.poll() is not None:
+            return None
+        time.sleep(0.02)
+    return None
+
+
 class Server:
     """kadrix-server on a free port of 127.0.0.1."""
 
@@ -115,19 +133,11 @@ class Server:
         argv = self.argv() + ["--port", str(port), "--web", self.web or self.folder] + self.extra
         self.log = open(self.log_path, "ab")
         self.process = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=self.log)
-        deadline = time.monotonic() + 20
-        line = b""
-        os.set_blocking(self.process.stdout.fileno(), False)
-        while time.monotonic() < deadline:
-            chunk = self.process.stdout.read() or b""
-            line += chunk
-            match = re.search(rb"http://127\.0\.0\.1:(\d+)/", line)
-            if match:
-                self.port = int(match.group(1))
-                return self
-            if self.process.poll() is not None:
-                raise RuntimeError("kadrix-server ended: " + self.log_text())
-            time.sleep(0.02)
+        self.port = listening_port(self.process, rb"http://127\.0\.0\.1:(\d+)/")
+        if self.port is not None:
+            return self
+        if self.process.poll() is not None:
+            raise RuntimeError("kadrix-server ended: " + self.log_text())
         self.stop()
         raise RuntimeError("kadrix-server did not start")
 

@@ -13,11 +13,10 @@ import re
 import shutil
 import subprocess
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from server_support import Server, open_folder, record_bot  # noqa: E402
+from server_support import Server, listening_port, open_folder, record_bot  # noqa: E402
 
 ARGS = None
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -61,18 +60,9 @@ class Front:
             [sys.executable, os.path.join(HERE, "tls_front.py"),
              os.path.join(folder, f"{certificate}.pem"), os.path.join(folder, f"{certificate}.key"),
              str(server_port), self.log_path], stdout=subprocess.PIPE, stderr=self.errors)
-        os.set_blocking(self.process.stdout.fileno(), False)
-        deadline = time.monotonic() + 20
-        line = b""
-        while time.monotonic() < deadline:
-            line += self.process.stdout.read() or b""
-            match = re.search(rb"https://127\.0\.0\.1:(\d+)/", line)
-            if match:
-                self.port = int(match.group(1))
-                return
-            if self.process.poll() is not None:
-                break
-            time.sleep(0.02)
+        self.port = listening_port(self.process, rb"https://127\.0\.0\.1:(\d+)/")
+        if self.port is not None:
+            return
         self.stop()
         with open(self.errors_path, "rb") as f:
             why = f.read().decode("utf-8", "replace")

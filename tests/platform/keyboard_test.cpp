@@ -205,14 +205,14 @@ TEST_F(Keyboard, KeysOutsideTheMatrixAreIgnored) {
   EXPECT_EQ(key_sense(-1), 0);
 }
 
-}  // namespace
+class KeyboardHolders : public Keyboard {};
 
 // Physical keys that hold one PC-98 key: it goes down with the first and up
 // with the last, whichever source each comes from. Each step is a physical
 // key going down or up; after it the PC-98 key is down or not, and what the
 // step typed: a press types RETURN, a second holder's press is a repeat of a
 // key held over the test's flush, which types nothing.
-TEST(KeyboardHolders, AKeyHeldByTwoPhysicalKeysGoesUpWithTheLast) {
+TEST_F(KeyboardHolders, AKeyHeldByTwoPhysicalKeysGoesUpWithTheLast) {
   struct Step {
     bool down;
     KeySource source;
@@ -266,11 +266,9 @@ TEST(KeyboardHolders, AKeyHeldByTwoPhysicalKeysGoesUpWithTheLast) {
       EXPECT_EQ(drain(), step.typed);
     }
   }
-  machine_reset();
 }
 
-TEST(KeyboardHolders, APadPulledOutOrTheKeyboardLostLetsItsKeysGo) {
-  machine_reset();
+TEST_F(KeyboardHolders, APadPulledOutOrTheKeyboardLostLetsItsKeysGo) {
   key_holder_down(KeySource::Keyboard, 1, KEY_UP);
   key_holder_down(KeySource::Gamepad, 1, KEY_UP);
   key_holder_down(KeySource::Gamepad, 2, KEY_LEFT);
@@ -287,15 +285,14 @@ TEST(KeyboardHolders, APadPulledOutOrTheKeyboardLostLetsItsKeysGo) {
   key_holder_down(KeySource::Keyboard, 1, KEY_UP);
   EXPECT_TRUE(key_is_down(KEY_UP));
   EXPECT_EQ(drain(), "\x1e");
-  machine_reset();
 }
 
-TEST(KeyboardHolders, MoreHoldersThanTheKeyboardKeepsStillPressTheKey) {
-  machine_reset();
+TEST_F(KeyboardHolders, MoreHoldersThanTheKeyboardKeepsStillPressTheKey) {
   for (int i = 0; i < static_cast<int>(KEY_HOLDERS); ++i) {
     key_holder_down(KeySource::Keyboard, i, KEY_SPACE);
   }
   key_holder_down(KeySource::Keyboard, 1000, KEY_RETURN);
   EXPECT_TRUE(key_is_down(KEY_RETURN));
-  machine_reset();
 }
+
+}  // namespace

@@ -148,13 +148,16 @@ window_is_open() {
 # Waits for the window titled KADRIX and gives it the keyboard.
 find_window() { find_window_named '^KADRIX$'; }
 
-# How many screen pixels show the colour RRGGBB (lower-case hex).
-count_colour() {
+# The screen's pixels, one a line in hex (00RRGGBB).
+screen_pixels() {
   local screen="$work/Xvfb_screen0" header colours
   header=$(od -An -tu4 --endian=big -j0 -N4 "$screen" | tr -d ' ')
   colours=$(od -An -tu4 --endian=big -j76 -N4 "$screen" | tr -d ' ')
-  tail -c +$((header + colours * 12 + 1)) "$screen" | od -An -v -tx4 -w4 | grep -c "$1\$"
+  tail -c +$((header + colours * 12 + 1)) "$screen" | od -An -v -tx4 -w4
 }
+
+# How many screen pixels show the colour RRGGBB (lower-case hex).
+count_colour() { screen_pixels | grep -c "$1\$"; }
 
 # Waits up to SECONDS until the number of pixels showing the colour
 # compares to N as asked (-ge: at least N, -le: at most N); fails with WHAT
@@ -246,9 +249,17 @@ CODE
 # Holds KEY down for SECONDS.
 hold() { xdotool keydown "$1" sleep "$2" keyup "$1"; }
 
+# Counts, in one look at the screen, the colours that tell a round's state:
+# sets `white`, `captured` (#FFFF88) and `tally` (#CC0000).
+look_at_round() {
+  read -r white captured tally < <(screen_pixels |
+    awk '/ffffff$/ { w++ } /ffff88$/ { c++ } /cc0000$/ { t++ } END { print w + 0, c + 0, t + 0 }')
+}
+
 # The counts of the colours that tell a round's state, for a failure report.
 colour_counts() {
-  echo "pixels: $(count_colour ffffff) white, $(count_colour ffff88) captured, $(count_colour cc0000) of the tally"
+  look_at_round
+  echo "pixels: $white white, $captured captured, $tally of the tally"
 }
 
 # The end of a round shows in two ways: the white flash of the open field
@@ -258,7 +269,8 @@ colour_counts() {
 # on. Nothing in play is drawn in it, so it tells a round that has ended
 # even when the flash came and went unseen (a death while keys were held).
 round_has_ended() {
-  [ "$(count_colour cc0000)" -ge 100 ] || [ "$(count_colour ffffff)" -gt 500000 ]
+  look_at_round
+  [ "$tally" -ge 100 ] || [ "$white" -gt 500000 ]
 }
 
 # Waits up to 60 s until the command given succeeds, and notes WHAT when it
@@ -276,8 +288,8 @@ wait_until() {
 # A round in play with nothing captured yet: little of the captured colour 14
 # (#FFFF88: only the HUD's lives), no white flash and no tally marks.
 round_is_fresh() {
-  [ "$(count_colour ffff88)" -lt 1000 ] && [ "$(count_colour cc0000)" -lt 100 ] &&
-    [ "$(count_colour ffffff)" -lt 100000 ]
+  look_at_round
+  [ "$captured" -lt 1000 ] && [ "$tally" -lt 100 ] && [ "$white" -lt 100000 ]
 }
 
 # Waits until the screen shows a new round in play.

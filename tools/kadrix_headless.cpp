@@ -343,14 +343,12 @@ void anchor(std::string& path, const std::string& home) {
 std::string output_over_input(const Options& o, const std::string& home) {
   std::vector<std::pair<std::string, std::string>> outputs = {
       {"--tones", o.tones_path}, {"--state", o.state_path}, {"--record", o.record_path}};
-  std::vector<std::string> prefixes;
-  if (!o.end_prefix.empty()) prefixes.push_back(o.end_prefix);
-  for (const headless::Snap& snap : o.config.snaps) prefixes.push_back(snap.prefix);
-  for (const std::string& prefix : prefixes) {
-    const char* option = prefix == o.end_prefix ? "--end" : "--snap";
+  const auto add_pictures = [&outputs](const char* option, const std::string& prefix) {
     for (const char* suffix : {".png", ".pgm", ".txt"})
       outputs.push_back({option, prefix + suffix});
-  }
+  };
+  if (!o.end_prefix.empty()) add_pictures("--end", o.end_prefix);
+  for (const headless::Snap& snap : o.config.snaps) add_pictures("--snap", snap.prefix);
   std::error_code error;
   for (const std::string& input : {o.script_path, o.replay_path}) {
     if (input.empty()) continue;

@@ -79,6 +79,15 @@ void write_pending_read() {
   line.finish();
 }
 
+// Writes the line "# MS VERB NUMBER" at the clock of now.
+void write_number_line(std::string_view verb, int64_t number) {
+  Line line;
+  line.annotation(machine_ms(), verb);
+  line.put(" ");
+  line.put_number(number);
+  line.finish();
+}
+
 }  // namespace
 
 // --- Line ------------------------------------------------------------------
@@ -257,26 +266,14 @@ void journal_sensed(int group, uint8_t bits) {
 void journal_shift(uint8_t bits) {
   if (bits == journal::last_shift) return;
   journal::last_shift = bits;
-  if (journal::recording()) {
-    Line line;
-    line.annotation(machine_ms(), "shift");
-    line.put(" ");
-    line.put_number(bits);
-    line.finish();
-  }
+  if (journal::recording()) journal::write_number_line("shift", bits);
   if (journal::observer != nullptr) journal::observer->read(JournalRead::Shift, 0, bits);
 }
 
 void journal_hit(int result) {
   if (result == journal::last_hit) return;
   journal::last_hit = result;
-  if (journal::recording()) {
-    Line line;
-    line.annotation(machine_ms(), "hit");
-    line.put(" ");
-    line.put_number(result);
-    line.finish();
-  }
+  if (journal::recording()) journal::write_number_line("hit", result);
   if (journal::observer != nullptr) journal::observer->read(JournalRead::Hit, 0, result);
 }
 
@@ -310,11 +307,7 @@ void journal_clock(int64_t seconds) {
     recorder.clock_known = true;
     recorder.clock_base = seconds - machine_ms() / 1000;
   }
-  Line line;
-  line.annotation(machine_ms(), "clock");
-  line.put(" ");
-  line.put_number(seconds);
-  line.finish();
+  journal::write_number_line("clock", seconds);
 }
 
 void journal_today(int year, int month, int day) {
@@ -333,11 +326,7 @@ void journal_today(int year, int month, int day) {
 void journal_game_starts() {
   const int number = ++journal::games;
   if (journal::recording()) {
-    Line line;
-    line.annotation(machine_ms(), "game");
-    line.put(" ");
-    line.put_number(number);
-    line.finish();
+    journal::write_number_line("game", number);
     journal::open_game_file(number);
   }
   if (journal::observer != nullptr) journal::observer->read(JournalRead::GameStarts, number, 0);
